@@ -1,0 +1,361 @@
+#include "host/nav.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <queue>
+
+#include "host/object.h"
+#include "host/physics.h"
+#include "host/world.h"
+
+namespace tt {
+
+namespace {
+
+constexpr size_t kMaxCells = size_t(1) << 22;  // widen cells beyond this rather than run out of memory
+constexpr float kSqrt2 = 1.41421356f;
+// An agent halts this far inside its stopping distance, so "remaining <= stopping" holds exactly.
+constexpr float kStopInside = 1e-4f;
+
+struct Rect {
+  float x0, z0, x1, z1;
+};
+
+uint64_t fnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+bool onAgent(const GameObject& obj) {
+  for (const GameObject* o = &obj; o; o = o->parent())
+    if (o->getComponent<NavAgent>()) return true;
+  return false;
+}
+
+// Static solid colliders, not counting the agents' own bodies.
+std::vector<Aabb> staticSolids(World& world) {
+  std::vector<Aabb> out;
+  for (ComponentId id : world.physics().colliders()) {
+    auto* c = dynamic_cast<Collider*>(world.get(id));
+    if (!c || c->isTrigger || !c->participates() || c->bodyObject()) continue;
+    if (onAgent(c->gameObject())) continue;
+    Aabb b = c->worldBounds();
+    if (b.min.isFinite() && b.max.isFinite()) out.push_back(b);
+  }
+  return out;
+}
+
+bool isSlab(const Aabb& b) {
+  float h = b.max.y - b.min.y;
+  return std::min(b.max.x - b.min.x, b.max.z - b.min.z) >= 2.0f * h;
+}
+
+float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+}  // namespace
+
+// ---- grid --------------------------------------------------------------------------------------
+
+void Navigation::ensureGrid(Vec3 a, Vec3 b) {
+  std::vector<Aabb> solids = staticSolids(world_);
+  uint64_t sig = 1469598103934665603ull;
+  sig = fnv(sig, &cellSize, sizeof cellSize);
+  sig = fnv(sig, &agentRadius, sizeof agentRadius);
+  for (const Aabb& s : solids) sig = fnv(sig, &s, sizeof s);
+  bool stale = !built_ || sig != signature_;
+  if (!stale && openGround_) {
+    // Open ground has no edge of its own: the grid must also cover both ends of the query.
+    int i, j;
+    stale = !cellOf(a, i, j) || !cellOf(b, i, j);
+  }
+  if (!stale) return;
+  signature_ = sig;
+  built_ = true;
+  build(solids, a, b);
+}
+
+void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
+  std::vector<const Aabb*> floors, obstacles;
+  float floorY = std::numeric_limits<float>::infinity();
+  for (const Aabb& s : solids)
+    if (isSlab(s)) floorY = std::min(floorY, s.max.y);
+  openGround_ = !std::isfinite(floorY);
+  if (openGround_) {
+    // Without a floor, obstacles stand on the ground where the lowest of them starts.
+    floorY = solids.empty() ? a.y : std::numeric_limits<float>::infinity();
+    for (const Aabb& s : solids) floorY = std::min(floorY, s.min.y);
+  }
+  floorY_ = floorY;
+  for (const Aabb& s : solids) {
+    if (!openGround_ && isSlab(s) && s.max.y <= floorY + kStepHeight) floors.push_back(&s);
+    else if (s.max.y > floorY + kStepHeight && s.min.y < floorY + kClearance) obstacles.push_back(&s);
+  }
+
+  float r = std::max(0.0f, std::isfinite(agentRadius) ? agentRadius : 0.0f);
+  cell_ = std::isfinite(cellSize) && cellSize > 0.01f ? cellSize : 0.25f;
+  Rect area{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  auto grow = [&](float x0, float z0, float x1, float z1) {
+    area = {std::min(area.x0, x0), std::min(area.z0, z0), std::max(area.x1, x1), std::max(area.z1, z1)};
+  };
+  if (openGround_) {
+    for (const Aabb* o : obstacles) grow(o->min.x - r, o->min.z - r, o->max.x + r, o->max.z + r);
+    for (Vec3 p : {a, b})
+      if (p.isFinite()) grow(p.x, p.z, p.x, p.z);
+    if (!(area.x0 <= area.x1)) grow(0, 0, 0, 0);
+    float margin = 4 * cell_ + 0.5f;  // room to walk round obstacles at the edge
+    area = {area.x0 - margin, area.z0 - margin, area.x1 + margin, area.z1 + margin};
+  } else {
+    for (const Aabb* f : floors) grow(f->min.x, f->min.z, f->max.x, f->max.z);
+  }
+  auto cellsFor = [&](float c) {
+    return std::pair<int, int>{std::max(1, int(std::ceil((area.x1 - area.x0) / c))),
+                               std::max(1, int(std::ceil((area.z1 - area.z0) / c)))};
+  };
+  std::pair<int, int> size = cellsFor(cell_);
+  while (size_t(size.first) * size_t(size.second) > kMaxCells) {
+    cell_ *= 2;
+    size = cellsFor(cell_);
+  }
+  width_ = size.first;
+  depth_ = size.second;
+  origin_ = {area.x0, floorY_, area.z0};
+  walkable_.assign(size_t(width_) * size_t(depth_), openGround_ ? 1 : 0);
+
+  // Marks the cells whose centres lie inside a rectangle.
+  auto fill = [&](Rect q, uint8_t value) {
+    int i0 = std::max(0, int(std::ceil((q.x0 - origin_.x) / cell_ - 0.5f)));
+    int i1 = std::min(width_ - 1, int(std::floor((q.x1 - origin_.x) / cell_ - 0.5f)));
+    int j0 = std::max(0, int(std::ceil((q.z0 - origin_.z) / cell_ - 0.5f)));
+    int j1 = std::min(depth_ - 1, int(std::floor((q.z1 - origin_.z) / cell_ - 0.5f)));
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) walkable_[size_t(j) * width_ + i] = value;
+  };
+  for (const Aabb* f : floors) fill({f->min.x, f->min.z, f->max.x, f->max.z}, 1);
+  for (const Aabb* o : obstacles) fill({o->min.x - r, o->min.z - r, o->max.x + r, o->max.z + r}, 0);
+}
+
+bool Navigation::walkableCell(int i, int j) const {
+  if (i < 0 || j < 0 || i >= width_ || j >= depth_) return openGround_;
+  return walkable_[size_t(j) * width_ + i] != 0;
+}
+
+bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
+  if (!p.isFinite() || width_ == 0) return false;
+  float fx = (p.x - origin_.x) / cell_, fz = (p.z - origin_.z) / cell_;
+  if (fx < 0 || fz < 0 || fx >= float(width_) || fz >= float(depth_)) return false;
+  i = std::min(width_ - 1, int(fx));
+  j = std::min(depth_ - 1, int(fz));
+  return true;
+}
+
+Vec3 Navigation::cellCenter(int index) const {
+  int i = index % width_, j = index / width_;
+  return {origin_.x + (float(i) + 0.5f) * cell_, floorY_, origin_.z + (float(j) + 0.5f) * cell_};
+}
+
+int Navigation::nearestWalkable(Vec3 p) const {
+  int best = -1;
+  float bestD = INFINITY;
+  for (size_t k = 0; k < walkable_.size(); ++k) {
+    if (!walkable_[k]) continue;
+    float d = horizontalDistance(cellCenter(int(k)), p);
+    if (d < bestD) { bestD = d; best = int(k); }
+  }
+  return best;
+}
+
+bool Navigation::isWalkable(Vec3 p) {
+  ensureGrid(p, p);
+  int i, j;
+  if (!cellOf(p, i, j)) return openGround_ && p.isFinite();
+  return walkableCell(i, j);
+}
+
+// Grid traversal (Amanatides-Woo) of every cell the segment touches; through an exact corner both
+// side cells must be free, so a path never squeezes between two diagonal blocks.
+bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
+  float x0 = (a.x - origin_.x) / cell_, z0 = (a.z - origin_.z) / cell_;
+  float x1 = (b.x - origin_.x) / cell_, z1 = (b.z - origin_.z) / cell_;
+  int i = int(std::floor(x0)), j = int(std::floor(z0));
+  int iEnd = int(std::floor(x1)), jEnd = int(std::floor(z1));
+  float dx = x1 - x0, dz = z1 - z0;
+  int si = dx > 0 ? 1 : -1, sj = dz > 0 ? 1 : -1;
+  float tdx = dx != 0 ? std::fabs(1.0f / dx) : INFINITY;
+  float tdz = dz != 0 ? std::fabs(1.0f / dz) : INFINITY;
+  float tx = dx != 0 ? ((si > 0 ? float(i + 1) - x0 : x0 - float(i)) * tdx) : INFINITY;
+  float tz = dz != 0 ? ((sj > 0 ? float(j + 1) - z0 : z0 - float(j)) * tdz) : INFINITY;
+  int guard = std::abs(iEnd - i) + std::abs(jEnd - j) + 2;
+  while (guard-- > 0) {
+    if (!walkableCell(i, j)) return false;
+    if (i == iEnd && j == jEnd) return true;
+    if (std::fabs(tx - tz) < 1e-6f) {
+      if (!walkableCell(i + si, j) || !walkableCell(i, j + sj)) return false;
+      i += si; j += sj; tx += tdx; tz += tdz;
+      --guard;
+    } else if (tx < tz) {
+      i += si; tx += tdx;
+    } else {
+      j += sj; tz += tdz;
+    }
+  }
+  return walkableCell(iEnd, jEnd);
+}
+
+// A* over 8 neighbours with the octile distance; no corner cutting. When the goal cannot be
+// reached, the path leads to the reached cell nearest to it.
+std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
+  const int n = int(walkable_.size());
+  const int gi = goal % width_, gj = goal / width_;
+  auto h = [&](int k) {
+    float dx = std::fabs(float(k % width_ - gi)), dz = std::fabs(float(k / width_ - gj));
+    return std::max(dx, dz) + (kSqrt2 - 1) * std::min(dx, dz);
+  };
+  std::vector<float> g(n, INFINITY);
+  std::vector<int> parent(n, -1);
+  std::vector<uint8_t> closed(n, 0);
+  struct Open {
+    float f, h;
+    int k;
+    bool operator>(const Open& o) const {
+      if (f != o.f) return f > o.f;
+      if (h != o.h) return h > o.h;
+      return k > o.k;
+    }
+  };
+  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+  g[start] = 0;
+  open.push({h(start), h(start), start});
+  int best = start;
+  float bestH = h(start);
+  reached = false;
+  while (!open.empty()) {
+    Open cur = open.top();
+    open.pop();
+    if (closed[cur.k]) continue;
+    closed[cur.k] = 1;
+    if (cur.h < bestH) { bestH = cur.h; best = cur.k; }
+    if (cur.k == goal) { reached = true; best = goal; break; }
+    int ci = cur.k % width_, cj = cur.k / width_;
+    for (int dj = -1; dj <= 1; ++dj)
+      for (int di = -1; di <= 1; ++di) {
+        if (!di && !dj) continue;
+        int ni = ci + di, nj = cj + dj;
+        if (ni < 0 || nj < 0 || ni >= width_ || nj >= depth_ || !walkableCell(ni, nj)) continue;
+        if (di && dj && (!walkableCell(ci + di, cj) || !walkableCell(ci, cj + dj))) continue;
+        int nk = nj * width_ + ni;
+        float ng = g[cur.k] + (di && dj ? kSqrt2 : 1.0f);
+        if (closed[nk] || ng >= g[nk]) continue;
+        g[nk] = ng;
+        parent[nk] = cur.k;
+        open.push({ng + h(nk), h(nk), nk});
+      }
+  }
+  std::vector<int> cells;
+  for (int k = best; k >= 0; k = parent[k]) cells.push_back(k);
+  std::reverse(cells.begin(), cells.end());
+  return cells;
+}
+
+std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
+  if (!from.isFinite() || !to.isFinite()) return {};
+  ensureGrid(from, to);
+  int i, j;
+  bool fromInside = cellOf(from, i, j) && walkableCell(i, j);
+  int start = fromInside ? j * width_ + i : nearestWalkable(from);
+  bool toInside = cellOf(to, i, j) && walkableCell(i, j);
+  int goal = toInside ? j * width_ + i : nearestWalkable(to);
+  if (start < 0 || goal < 0) return {};
+
+  bool reached = false;
+  std::vector<int> cells = search(start, goal, reached);
+  std::vector<Vec3> pts{from};
+  for (size_t k = 0; k < cells.size(); ++k) {
+    if (k == 0 && fromInside) continue;  // `from` already stands in the first cell
+    pts.push_back(cellCenter(cells[k]));
+  }
+  if (reached && toInside) {
+    if (pts.size() > 1) pts.pop_back();
+    pts.push_back(to);
+  }
+  if (pts.size() == 1) pts.push_back(pts[0]);
+
+  // Line-of-sight smoothing: from each kept corner, skip ahead while the straight line stays free.
+  std::vector<Vec3> out{pts[0]};
+  size_t anchor = 0;
+  while (anchor + 1 < pts.size()) {
+    size_t next = anchor + 1;
+    while (next + 1 < pts.size() && lineWalkable(pts[anchor], pts[next + 1])) ++next;
+    out.push_back(pts[next]);
+    anchor = next;
+  }
+  return out;
+}
+
+// ---- NavAgent ----------------------------------------------------------------------------------
+
+void NavAgent::setDestination(Vec3 p) {
+  if (!p.isFinite()) return;
+  destination_ = p;
+  corners_ = world().navigation().findPath(gameObject().position(), p);
+  if (!corners_.empty()) corners_.erase(corners_.begin());  // the agent's own position
+  pending_ = true;
+}
+
+void NavAgent::resetPath() {
+  corners_.clear();
+  pending_ = false;
+  velocity_ = {};
+}
+
+float NavAgent::remainingDistance() const {
+  if (corners_.empty()) return 0;
+  float d = horizontalDistance(gameObject().position(), corners_[0]);
+  for (size_t k = 1; k < corners_.size(); ++k) d += horizontalDistance(corners_[k - 1], corners_[k]);
+  return d;
+}
+
+bool NavAgent::arrived() const {
+  return !pending_ && remainingDistance() <= stoppingDistance &&
+         (!hasPath() || velocity_.sqrLength() == 0.0f);
+}
+
+void NavAgent::update() {
+  pending_ = false;
+  velocity_ = {};
+  float dt = deltaTime();
+  if (stopped_ || corners_.empty() || !(dt > 0)) return;
+  GameObject& obj = gameObject();
+  Vec3 pos = obj.position();
+  float stopAt = std::max(0.0f, std::isfinite(stoppingDistance) ? stoppingDistance : 0.0f);
+  float remaining = remainingDistance();
+  if (remaining <= stopAt) return;  // standing within the stopping distance
+  // The agent halts just where the remaining distance meets the stopping distance.
+  float budget = std::min(std::max(0.0f, speed) * dt, remaining - stopAt + kStopInside);
+  if (!(budget > 0)) return;
+  Vec3 start = pos;
+  while (budget > 0 && !corners_.empty()) {
+    Vec3 target{corners_[0].x, pos.y, corners_[0].z};
+    float d = horizontalDistance(pos, target);
+    if (d <= budget) {
+      pos = target;
+      budget -= d;
+      corners_.erase(corners_.begin());
+    } else {
+      pos = pos + (target - pos) * (budget / d);
+      budget = 0;
+    }
+  }
+  obj.setPosition(pos);
+  Vec3 step = pos - start;
+  if (updateRotation && step.sqrLength() > kZeroSqrLength) {
+    float turn = std::isfinite(angularSpeed) ? std::max(0.0f, angularSpeed) * dt : 0.0f;
+    obj.setRotation(rotateTowards(obj.rotation(), Quat::lookRotation(step), turn));
+  }
+  // Standing at the end (path done or within the stopping distance) reports exactly zero.
+  if (!corners_.empty() && remainingDistance() > stopAt) velocity_ = step / dt;
+}
+
+}  // namespace tt

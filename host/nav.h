@@ -1,0 +1,103 @@
+// Navigation: a walkable grid built from the scene's floor and static obstacles, A* with
+// line-of-sight smoothing, and agents that walk the paths.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "host/component.h"
+#include "host/math.h"
+
+namespace tt {
+
+class World;
+struct Aabb;
+
+// Floor: the top faces of the lowest static slabs (solid colliders without a body that are at
+// least twice as wide as they are tall). Obstacles: other static solids that rise more than
+// kStepHeight above the floor and start below kClearance over it, inflated by agentRadius.
+// A scene without any floor slab is open ground: walkable everywhere except at obstacles.
+class Navigation {
+ public:
+  explicit Navigation(World& w) : world_(w) {}
+
+  static constexpr float kStepHeight = 0.3f;
+  static constexpr float kClearance = 2.0f;
+
+  float cellSize = 0.25f;
+  float agentRadius = 0.3f;
+
+  // Path from `from` to `to` on the walkable grid (the end snaps to the nearest walkable cell,
+  // or to the nearest reachable one). The first point is `from`; corners lie at floor height.
+  // Empty when the floor has no walkable cell.
+  std::vector<Vec3> findPath(Vec3 from, Vec3 to);
+  bool isWalkable(Vec3 p);
+  // The grid is rebuilt on use whenever the static colliders change; this forces it.
+  void invalidate() { built_ = false; }
+  float floorHeight() const { return floorY_; }
+
+ private:
+  void ensureGrid(Vec3 a, Vec3 b);
+  void build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b);
+  bool walkableCell(int i, int j) const;
+  bool cellOf(Vec3 p, int& i, int& j) const;
+  Vec3 cellCenter(int index) const;
+  int nearestWalkable(Vec3 p) const;
+  bool lineWalkable(Vec3 a, Vec3 b) const;
+  std::vector<int> search(int start, int goal, bool& reached) const;
+
+  World& world_;
+  bool built_ = false;
+  bool openGround_ = true;
+  uint64_t signature_ = 0;  // of the static solids and grid settings the grid was built from
+  Vec3 origin_;
+  float cell_ = 0.25f;  // cellSize, widened if the area would need too many cells
+  int width_ = 0, depth_ = 0;
+  float floorY_ = 0;
+  std::vector<uint8_t> walkable_;
+};
+
+// Walks its object along the computed path at `speed` (no acceleration ramp: arrival times stay
+// predictable), keeping the object's own height. It stops at `stoppingDistance` before the end.
+class NavAgent : public ComponentT<NavAgent> {
+ public:
+  static constexpr const char* kTypeName = "NavAgent";
+  float speed = 3.5f;
+  float angularSpeed = 360;  // degrees per second when turning to face the motion
+  float acceleration = 8;
+  float stoppingDistance = 0;
+  bool updateRotation = true;
+
+  void fields(FieldVisitor& v) override {
+    v("speed", speed); v("angularSpeed", angularSpeed); v("acceleration", acceleration);
+    v("stoppingDistance", stoppingDistance); v("updateRotation", updateRotation);
+  }
+
+  // Computes the path at once; pathPending() stays true until the agent's next update.
+  void setDestination(Vec3 worldPoint);
+  Vec3 destination() const { return destination_; }
+  void stop() { stopped_ = true; velocity_ = {}; }
+  void resume() { stopped_ = false; }
+  bool isStopped() const { return stopped_; }
+  void resetPath();
+
+  // The arrival test's values. Distances are horizontal; with no path the remaining one is 0.
+  bool pathPending() const { return pending_; }
+  float remainingDistance() const;
+  const std::vector<Vec3>& corners() const { return corners_; }  // waypoints still ahead
+  bool hasPath() const { return !corners_.empty(); }
+  // Exactly zero while standing: stopped, without a path, or within the stopping distance.
+  Vec3 velocity() const { return velocity_; }
+  // No path pending, remaining distance within the stopping distance, and no path or standing.
+  bool arrived() const;
+
+  void update() override;
+
+ private:
+  Vec3 destination_;
+  std::vector<Vec3> corners_;
+  bool pending_ = false;
+  bool stopped_ = false;
+  Vec3 velocity_;
+};
+
+}  // namespace tt

@@ -1,0 +1,89 @@
+// Scene objects: a node of the scene tree with a name, a tag, an active flag, a local pose and
+// components. World poses are derived from the parent chain on request.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/component.h"
+#include "host/handles.h"
+#include "host/math.h"
+
+namespace tt {
+
+class World;
+
+class GameObject {
+ public:
+  std::string name;
+  std::string tag = "Untagged";
+
+  World& world() const { return *world_; }
+  ObjectId id() const { return id_; }
+  ObjectRef ref() const { return ObjectRef(world_, id_); }
+  bool isTemplate() const { return template_; }
+  // True once a destroy has been requested (it takes effect when the current call returns).
+  bool destroyRequested() const { return destroyRequested_; }
+
+  // Activation.
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void setActive(bool active);
+
+  // Tree. Children are ordered; destroyed objects leave the list when the destroy takes effect.
+  GameObject* parent() const;
+  int childCount() const { return int(children_.size()); }
+  GameObject* child(int index) const;
+  const std::vector<ObjectId>& children() const { return children_; }
+  int siblingIndex() const;
+  // Re-parent (nullptr: top of the scene). keepWorldPose keeps where the object is in the world.
+  void setParent(GameObject* parent, bool keepWorldPose = true);
+  bool isDescendantOf(const GameObject& ancestor) const;
+
+  // Local pose. Non-finite values are ignored: the object keeps its last finite pose.
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalPosition(Vec3 p);
+  void setLocalRotation(Quat q);
+  void setLocalScale(Vec3 s);
+
+  // World pose.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  void setPosition(Vec3 p);
+  void setRotation(Quat q);
+  Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+  Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+  Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+
+  // Components attached to this object, in order of addition.
+  const std::vector<ComponentId>& componentIds() const { return components_; }
+  template <class T> T* getComponent() const;
+  template <class T> std::vector<T*> getComponents() const;
+  template <class T> T& addComponent();
+  // First component of the class in this object's subtree: the object first, then depth first.
+  // Inactive objects are skipped.
+  template <class T> T* findInChildren() const;
+
+ private:
+  friend class World;
+  World* world_ = nullptr;
+  ObjectId id_;
+  ObjectId parent_;
+  std::vector<ObjectId> children_;
+  std::vector<ComponentId> components_;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_{1, 1, 1};
+  bool active_ = true;
+  bool template_ = false;
+  bool destroyRequested_ = false;
+  bool everActive_ = false;  // creation hooks have run
+  bool wasActive_ = false;   // last known activeInHierarchy, for enable / disable hooks
+};
+
+}  // namespace tt

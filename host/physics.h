@@ -1,0 +1,145 @@
+// Colliders, bodies, trigger reports and the character mover.
+//
+// A collider belongs to the body (RigidBody or CharacterController) of its nearest ancestor-or-self
+// that has one; a collider with none is static. A pair reports when at least one collider is a
+// trigger, at least one belongs to a body, they belong to different bodies, and both are enabled
+// and active. Reports go to the components of each collider's object and, where different, of
+// its body's object; "other" is the other collider's object.
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "host/component.h"
+#include "host/math.h"
+
+namespace tt {
+
+struct Aabb {
+  Vec3 min, max;
+  bool overlaps(const Aabb& o) const {
+    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
+           min.z <= o.max.z && max.z >= o.min.z;
+  }
+};
+
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vec3 center;  // local offset
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e) { enabled_ = e; }
+  // Enabled, alive and on an object active in the hierarchy.
+  bool participates() const;
+  // The object of the body this collider belongs to, or nullptr for a static collider.
+  GameObject* bodyObject() const;
+  virtual Aabb worldBounds() const = 0;
+
+  void awake() override;
+  void onDestroy() override;
+
+ protected:
+  void colliderFields(FieldVisitor& v);
+  bool enabled_ = true;
+};
+
+class BoxCollider : public ComponentT<BoxCollider, Collider> {
+ public:
+  static constexpr const char* kTypeName = "BoxCollider";
+  Vec3 size{1, 1, 1};
+  void fields(FieldVisitor& v) override { colliderFields(v); v("size", size); }
+  Aabb worldBounds() const override;
+};
+
+class SphereCollider : public ComponentT<SphereCollider, Collider> {
+ public:
+  static constexpr const char* kTypeName = "SphereCollider";
+  float radius = 0.5f;
+  void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); }
+  Aabb worldBounds() const override;
+};
+
+// Upright capsule (along the object's local y axis).
+class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
+ public:
+  static constexpr const char* kTypeName = "CapsuleCollider";
+  float radius = 0.5f;
+  float height = 2.0f;  // total, including the caps
+  void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); v("height", height); }
+  Aabb worldBounds() const override;
+};
+
+// Moves its object by `velocity` every physics step (unless kinematic with zero velocity).
+class RigidBody : public ComponentT<RigidBody> {
+ public:
+  static constexpr const char* kTypeName = "RigidBody";
+  Vec3 velocity;
+  bool isKinematic = true;
+  void fields(FieldVisitor& v) override { v("velocity", velocity); v("isKinematic", isKinematic); }
+};
+
+// Moves with collisions against solid (non-trigger) colliders, sliding along them.
+class CharacterController : public ComponentT<CharacterController> {
+ public:
+  static constexpr const char* kTypeName = "CharacterController";
+  float radius = 0.5f;
+  float height = 2.0f;
+  Vec3 center{0, 1, 0};
+  float stepOffset = 0.3f;
+
+  void fields(FieldVisitor& v) override {
+    v("radius", radius); v("height", height); v("center", center); v("stepOffset", stepOffset);
+  }
+  // Non-finite motion is ignored.
+  void move(Vec3 motion);
+  bool isGrounded() const { return grounded_; }
+  Vec3 velocity() const { return velocity_; }
+
+ private:
+  bool grounded_ = false;
+  Vec3 velocity_;
+};
+
+class Physics {
+ public:
+  explicit Physics(World& w) : world_(w) {}
+  ~Physics();
+
+  // One physics step after the fixedUpdate hooks: bodies move, then trigger reports.
+  void step(double dt);
+  // Called by the world when a destroy takes effect, before the subtree goes: pairs that involve
+  // its colliders end with a leave report to the remaining side.
+  void objectLeaving(GameObject& root);
+
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  const std::vector<ComponentId>& colliders() const { return colliders_; }
+  size_t activePairCount() const { return pairs_.size(); }
+
+  // Solid colliders overlapping a box (for the character mover and navigation).
+  std::vector<Collider*> overlapSolids(const Aabb& box) const;
+  // Ray cast against solid colliders; returns the distance or a negative number.
+  float raycastSolid(Vec3 origin, Vec3 dir, float maxDistance) const;
+
+ private:
+  struct PairKey {
+    ComponentId a, b;  // a.index < b.index
+    bool operator==(const PairKey&) const = default;
+  };
+  struct PairHash {
+    size_t operator()(const PairKey& k) const noexcept {
+      return std::hash<ComponentId>()(k.a) * 31 ^ std::hash<ComponentId>()(k.b);
+    }
+  };
+  struct PairState {
+    uint64_t lastStep = 0;
+  };
+  World& world_;
+  std::vector<ComponentId> colliders_;
+  std::unordered_map<PairKey, PairState, PairHash> pairs_;
+  uint64_t stepCount_ = 0;
+  friend class CharacterController;
+};
+
+}  // namespace tt

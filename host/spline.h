@@ -1,0 +1,64 @@
+// Spline paths placed in the scene and followers that walk them.
+#pragma once
+#include <vector>
+
+#include "host/component.h"
+#include "host/math.h"
+
+namespace tt {
+
+// A smooth curve (centripetal Catmull-Rom) through control points given in the object's local
+// space, parameterised by arc length. No points: the object's position; one point: that point;
+// two points: a straight line. Samples are cached in world space and rebuilt when the points or
+// the object's pose change.
+class SplinePath : public ComponentT<SplinePath> {
+ public:
+  static constexpr const char* kTypeName = "SplinePath";
+  std::vector<Vec3> points;
+
+  void fields(FieldVisitor& v) override { v("points", points); }
+  float length() const;
+  // World position and direction at fraction t of the length (0 start, 1 end; clamped).
+  Vec3 evaluate(float t) const;
+  Vec3 tangent(float t) const;
+  // Fraction of the length nearest to a world point.
+  float project(Vec3 worldPoint) const;
+
+ private:
+  void refresh() const;
+  // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
+  size_t locate(float s, float& frac) const;
+  mutable std::vector<Vec3> cachedPoints_;
+  mutable Vec3 cachedFrame_[4];             // the object's transform of origin and unit axes
+  mutable bool cacheValid_ = false;
+  mutable std::vector<Vec3> samples_;       // world positions along the curve
+  mutable std::vector<float> cumulative_;   // arc length at each sample
+};
+
+// Moves and turns its object along `path` at `followSpeed` units per second; stops at the end
+// (position 1). While it has a path it places its object on the path every frame (also at speed
+// 0); without one it does nothing. Facing turns about world up only.
+class SplineFollower : public ComponentT<SplineFollower> {
+ public:
+  static constexpr const char* kTypeName = "SplineFollower";
+  Ref<SplinePath> path;
+  float position = 0;     // 0..1 along the path
+  float followSpeed = 1;  // units per second
+  bool faceDirection = true;
+
+  void fields(FieldVisitor& v) override {
+    v("path", path); v("position", position); v("followSpeed", followSpeed); v("faceDirection", faceDirection);
+  }
+  void setPath(SplinePath* p) { path = p; }
+  // Places the object at once at the given fraction of the path.
+  void setPosition(float t);
+  bool atEnd() const { return position >= 1.0f; }
+
+  void start() override;
+  void update() override;
+
+ private:
+  void place();
+};
+
+}  // namespace tt

@@ -1,0 +1,89 @@
+// The progress store: typed key-value pairs that survive a restart. Writes land in memory at once;
+// the world flushes each frame's changes to the back end in one transaction.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace tt {
+
+using StoreValue = std::variant<int32_t, float, std::string>;
+
+struct StoreChange {
+  std::string key;
+  std::optional<StoreValue> value;  // nullopt: deleted
+};
+
+// Where the values live between runs.
+class StoreBackend {
+ public:
+  virtual ~StoreBackend() = default;
+  // Everything stored (a file that cannot be read was already kept aside when it was opened).
+  virtual std::map<std::string, StoreValue, std::less<>> load() = 0;
+  // One transaction: all of the changes or none. Throws StoreError when nothing was written.
+  virtual void commit(const std::vector<StoreChange>& changes) = 0;
+  virtual std::string describe() const = 0;
+};
+
+struct StoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::unique_ptr<StoreBackend> makeMemoryBackend();
+// SQLite file in WAL mode. A file that is not a readable save is renamed to PATH.corrupt-N and a
+// warning is returned through `warning` before a fresh store starts.
+std::unique_ptr<StoreBackend> makeSqliteBackend(const std::string& path, std::string* warning = nullptr);
+// $XDG_DATA_HOME/tickettown/progress.db, or ~/.local/share/tickettown/progress.db.
+std::string defaultSavePath();
+
+class Store {
+ public:
+  explicit Store(std::unique_ptr<StoreBackend> backend);  // null: in memory
+  ~Store();
+
+  // Reads name their default; a key written as another type reads as the default.
+  int32_t getInt(std::string_view key, int32_t def = 0) const;
+  float getFloat(std::string_view key, float def = 0) const;
+  std::string getString(std::string_view key, std::string_view def = "") const;
+  bool hasKey(std::string_view key) const;
+
+  void setInt(std::string_view key, int32_t v);
+  void setFloat(std::string_view key, float v);
+  void setString(std::string_view key, std::string_view v);
+  void deleteKey(std::string_view key);
+
+  // Writes this frame's changes in one transaction (the world calls it after every frame).
+  // On failure the changes stay pending for the next flush and lastError() says why.
+  bool flush();
+  const std::string& lastError() const { return lastError_; }
+  size_t pendingChanges() const { return pending_.size(); }
+  const std::map<std::string, StoreValue, std::less<>>& all() const { return values_; }
+  StoreBackend& backend() { return *backend_; }
+
+  // Called on every write, also of an unchanged value (for traces).
+  std::function<void(std::string_view key, const StoreValue& v)> onWrite;
+
+ private:
+  void put(std::string_view key, StoreValue v);
+  std::unique_ptr<StoreBackend> backend_;
+  std::map<std::string, StoreValue, std::less<>> values_;
+  std::map<std::string, std::optional<StoreValue>, std::less<>> pending_;
+  std::string lastError_;
+};
+
+// Composed keys: decimal text of a 32-bit integer joined to a fixed word, no separator.
+inline std::string numberKey(int32_t n, std::string_view suffix) {
+  return std::to_string(n) + std::string(suffix);
+}
+inline std::string prefixKey(std::string_view prefix, int32_t n) {
+  return std::string(prefix) + std::to_string(n);
+}
+
+}  // namespace tt

@@ -1,0 +1,295 @@
+// The world: owns the scene, the templates and every service, and runs frames.
+//
+// One frame (World::step):
+//   1. game time advances by dt
+//   2. physics steps of 0.02 s while the accumulator allows: fixedUpdate hooks, rigid bodies move,
+//      overlaps are found and trigger hooks run (enter, stay, exit)
+//   3. update hooks
+//   4. due scheduled calls, repeating calls and routine steps, in order of due time (ties in the
+//      order scheduled); a repeating call shorter than the frame runs once per elapsed period
+//   5. tweens advance, completion actions run
+//   6. lateUpdate hooks
+//   7. the progress store flushes this frame's changes in one transaction
+// Pending start hooks run at the beginning of steps 2, 3 and 4.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/component.h"
+#include "host/handles.h"
+#include "host/object.h"
+
+namespace tt {
+
+class Store;
+class StoreBackend;
+class Random;
+class Log;
+class Tweens;
+class Physics;
+class Navigation;
+class Analytics;
+class AudioLibrary;
+class Input;
+class Timers;
+
+enum class Platform { Desktop, Android, IPhonePlayer, WebGL };
+const char* platformName(Platform p);
+
+struct WorldOptions {
+  uint64_t seed = 1;
+  Platform platform = Platform::Desktop;
+  std::unique_ptr<StoreBackend> storeBackend;  // null: in memory
+};
+
+// What happened in the world, for traces and the debug view.
+struct WorldEvent {
+  enum Kind { ObjectCreated, ObjectDestroyed, LogLine, StoreWrite } kind;
+  double time = 0;
+  std::string_view text;  // object name, log line or store key
+};
+
+class World {
+ public:
+  static constexpr double kFixedStep = 0.02;
+
+  explicit World(WorldOptions options = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // ---- objects -------------------------------------------------------------------------------
+  GameObject& createObject(std::string name, GameObject* parent = nullptr);
+  // A template lives outside the scene: no hooks, not found by searches, cloned at run time.
+  GameObject& createTemplate(std::string name, GameObject* parent = nullptr);
+  GameObject* get(ObjectId id) const;
+  Component* get(ComponentId id) const;
+  template <class T> T& addComponent(GameObject& obj);
+  Component& addComponent(GameObject& obj, std::unique_ptr<Component> c);
+
+  // Takes effect when the current call returns (at once outside any game call). Twice is harmless.
+  void destroy(GameObject* obj);
+  void removeComponent(Component* c);
+
+  // Deep copy of a subtree with every component's listed fields; references into the copied
+  // subtree are remapped to the copy. Creation hooks of an active clone run inside this call;
+  // its start hook does not.
+  GameObject& clone(const GameObject& src, GameObject* parent = nullptr);
+  GameObject& clone(const GameObject& src, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+
+  // Building a scene: components added inside a batch get no hooks until the batch ends, then
+  // every active object runs its creation hooks (fields are set by then).
+  class Batch {
+   public:
+    explicit Batch(World& w) : w_(w) { ++w_.suspendActivation_; }
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+   private:
+    World& w_;
+  };
+  void activateTree(GameObject& root);
+
+  const std::vector<ObjectId>& roots() const { return roots_; }
+  const std::vector<ObjectId>& templateRoots() const { return templateRoots_; }
+  // Finds an object by absolute path "/A/B/C" (scene) or "@T/B" (templates).
+  GameObject* findPath(std::string_view path) const;
+  std::string pathOf(const GameObject& obj) const;
+  size_t liveObjectCount() const { return liveObjects_; }
+
+  // ---- searches (active objects only) --------------------------------------------------------
+  template <class T> T* findFirst(const GameObject& root) const;
+  template <class T> std::vector<T*> findAll(const GameObject& root) const;
+  template <class T> int count(const GameObject& root) const { return int(findAll<T>(root).size()); }
+  template <class T> T* findFirstInScene() const;
+  template <class T> std::vector<T*> findAllInScene() const;
+  template <class T> int countInScene() const { return int(findAllInScene<T>().size()); }
+  // Visits active objects of the subtree: the object first, then depth first in child order.
+  void forEachActive(const GameObject& root, const std::function<bool(GameObject&)>& fn) const;
+  void forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const;
+
+  // ---- frames --------------------------------------------------------------------------------
+  void step(double dt);
+  double time() const { return time_; }
+  float deltaTime() const { return float(dt_); }
+  uint64_t frameCount() const { return frame_; }
+
+  // Every game call (hooks, timers, tween completions, trigger reports) runs inside a scope; when
+  // the outermost one closes, requested destroys and removals take effect.
+  class CallScope {
+   public:
+    explicit CallScope(World& w) : w_(w) { ++w_.callDepth_; }
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+   private:
+    World& w_;
+  };
+  bool insideCall() const { return callDepth_ > 0; }
+
+  // Trigger reports from the physics step; `self` receives, `other` is the other collider's object.
+  enum class TriggerPhase { Enter, Stay, Exit };
+  void reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase phase);
+
+  // Single-instance slots (a class's static handle) are reset when this world goes away.
+  void registerSingleInstance(ComponentRefBase& slot, Component& c);
+
+  // ---- services ------------------------------------------------------------------------------
+  Timers& timers() { return *timers_; }
+  Tweens& tweens() { return *tweens_; }
+  Physics& physics() { return *physics_; }
+  Navigation& navigation() { return *navigation_; }
+  Store& store() { return *store_; }
+  Random& random() { return *random_; }
+  Log& log() { return *log_; }
+  Analytics& analytics() { return *analytics_; }
+  AudioLibrary& audio() { return *audio_; }
+  Input& input() { return *input_; }
+  Platform platform() const { return platform_; }
+  void setPlatform(Platform p) { platform_ = p; }
+
+  void addEventListener(std::function<void(const WorldEvent&)> fn) { listeners_.push_back(std::move(fn)); }
+  void emit(WorldEvent::Kind kind, std::string_view text);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Timers;
+
+  struct ObjectSlot {
+    std::unique_ptr<GameObject> obj;
+    uint32_t gen = 1;
+  };
+  struct ComponentSlot {
+    std::unique_ptr<Component> comp;
+    uint32_t gen = 1;
+  };
+
+  GameObject& newObject(std::string name, GameObject* parent, bool isTemplate);
+  void attachChild(GameObject& parent, GameObject& child, int index = -1);
+  void detach(GameObject& obj);
+  void hierarchyActivationChanged(GameObject& obj);
+  void activateComponent(Component& c);
+  void deactivateComponent(Component& c);
+  void runPendingStarts();
+  void flushPending();
+  void destroyNow(GameObject& obj);
+  void removeComponentNow(Component& c);
+  void dispatchHook(int list, void (Component::*hook)());
+  void ensureStarted(Component& c);
+  GameObject& cloneTree(const GameObject& src, GameObject* parent, bool asTemplate,
+                        std::vector<std::pair<ObjectId, ObjectId>>& objMap,
+                        std::vector<std::pair<ComponentId, ComponentId>>& compMap);
+
+  std::vector<ObjectSlot> objects_;
+  std::vector<uint32_t> freeObjects_;
+  std::vector<ComponentSlot> components_;
+  std::vector<uint32_t> freeComponents_;
+  std::vector<ObjectId> roots_;
+  std::vector<ObjectId> templateRoots_;
+  std::vector<ComponentId> hookLists_[3];  // update, lateUpdate, fixedUpdate, in creation order
+  std::vector<ComponentId> pendingStart_;
+  std::vector<ObjectId> pendingDestroy_;
+  std::vector<ComponentId> pendingRemove_;
+  std::vector<ComponentRefBase*> singleInstanceSlots_;
+  std::vector<std::function<void(const WorldEvent&)>> listeners_;
+  size_t liveObjects_ = 0;
+  int callDepth_ = 0;
+  int suspendActivation_ = 0;
+  bool flushing_ = false;
+
+  double time_ = 0;
+  double dt_ = 0;
+  double physicsAccumulator_ = 0;
+  uint64_t frame_ = 0;
+  Platform platform_ = Platform::Desktop;
+
+  std::unique_ptr<Timers> timers_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<Physics> physics_;
+  std::unique_ptr<Navigation> navigation_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Random> random_;
+  std::unique_ptr<Log> log_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<AudioLibrary> audio_;
+  std::unique_ptr<Input> input_;
+};
+
+// Copies every listed field of `from` into `to` (same class).
+void copyFields(Component& from, Component& to);
+
+// ---- template definitions ----------------------------------------------------------------------
+
+template <class T>
+T& World::addComponent(GameObject& obj) {
+  return static_cast<T&>(addComponent(obj, std::make_unique<T>()));
+}
+
+template <class T>
+T* World::findFirst(const GameObject& root) const {
+  T* found = nullptr;
+  forEachActive(root, [&](GameObject& o) {
+    for (ComponentId cid : o.componentIds())
+      if (auto* t = dynamic_cast<T*>(get(cid))) { found = t; return false; }
+    return true;
+  });
+  return found;
+}
+
+template <class T>
+std::vector<T*> World::findAll(const GameObject& root) const {
+  std::vector<T*> out;
+  forEachActive(root, [&](GameObject& o) {
+    for (ComponentId cid : o.componentIds())
+      if (auto* t = dynamic_cast<T*>(get(cid))) out.push_back(t);
+    return true;
+  });
+  return out;
+}
+
+template <class T>
+T* World::findFirstInScene() const {
+  T* found = nullptr;
+  forEachActiveInScene([&](GameObject& o) {
+    for (ComponentId cid : o.componentIds())
+      if (auto* t = dynamic_cast<T*>(get(cid))) { found = t; return false; }
+    return true;
+  });
+  return found;
+}
+
+template <class T>
+std::vector<T*> World::findAllInScene() const {
+  std::vector<T*> out;
+  forEachActiveInScene([&](GameObject& o) {
+    for (ComponentId cid : o.componentIds())
+      if (auto* t = dynamic_cast<T*>(get(cid))) out.push_back(t);
+    return true;
+  });
+  return out;
+}
+
+template <class T> T* GameObject::getComponent() const {
+  for (ComponentId cid : components_)
+    if (auto* t = dynamic_cast<T*>(world_->get(cid))) return t;
+  return nullptr;
+}
+template <class T> std::vector<T*> GameObject::getComponents() const {
+  std::vector<T*> out;
+  for (ComponentId cid : components_)
+    if (auto* t = dynamic_cast<T*>(world_->get(cid))) out.push_back(t);
+  return out;
+}
+template <class T> T& GameObject::addComponent() { return world_->addComponent<T>(*const_cast<GameObject*>(this)); }
+template <class T> T* GameObject::findInChildren() const { return world_->findFirst<T>(*this); }
+
+template <class T> T* Component::getComponent() const { return gameObject().getComponent<T>(); }
+template <class T> T* Component::findInChildren() const { return world_->findFirst<T>(gameObject()); }
+template <class T> T* Component::findInScene() const { return world_->findFirstInScene<T>(); }
+
+}  // namespace tt

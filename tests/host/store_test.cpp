@@ -1,0 +1,277 @@
+// Progress store: typed values, defaults, one transaction per frame, and saves that survive
+// restarts, crashes and damaged files.
+#include "host/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+
+namespace fs = std::filesystem;
+using namespace tt;
+
+namespace {
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A valid SQLite file in a shape the game does not write.
+void makeDatabase(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A fresh folder per test, removed afterwards.
+class SaveFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "tt-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    path_ = (dir_ / "progress.db").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Store open(std::string* warning = nullptr) { return Store(makeSqliteBackend(path_, warning)); }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+}  // namespace
+
+TEST_F(SaveFolder, FreshStoreReadsTheDefaultsOfEachRead) {
+  for (int backend = 0; backend < 2; ++backend) {
+    Store s = backend == 0 ? Store(makeMemoryBackend()) : open();
+    SCOPED_TRACE(s.backend().describe());
+    EXPECT_EQ(s.getInt("totaldollar"), 0);
+    EXPECT_EQ(s.getInt("7PurchaseAmount", 120), 120);
+    EXPECT_EQ(s.getFloat("7Spendamount", 2.5f), 2.5f);
+    EXPECT_EQ(s.getString("7Unlocked", "none"), "none");
+    EXPECT_FALSE(s.hasKey("7Unlocked"));
+    EXPECT_TRUE(s.all().empty());
+  }
+}
+
+TEST(Store, KeyReadAsAnotherTypeYieldsTheDefault) {
+  Store s(makeMemoryBackend());
+  s.setInt("i", 5);
+  s.setFloat("f", 1.5f);
+  s.setString("s", "True");
+  struct Case { const char* key; int32_t i; float f; std::string str; };
+  for (const Case& c : {Case{"i", 5, -1.0f, "d"}, Case{"f", -1, 1.5f, "d"}, Case{"s", -1, -1.0f, "True"}}) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(s.getInt(c.key, -1), c.i);
+    EXPECT_EQ(s.getFloat(c.key, -1.0f), c.f);
+    EXPECT_EQ(s.getString(c.key, "d"), c.str);
+    EXPECT_TRUE(s.hasKey(c.key));
+  }
+  // A later write of another type replaces the value and its type.
+  s.setString("i", "True");
+  EXPECT_EQ(s.getInt("i", -1), -1);
+  EXPECT_EQ(s.getString("i"), "True");
+}
+
+// Records what reaches the back end; can be told to fail.
+class RecordingBackend : public StoreBackend {
+ public:
+  std::vector<std::vector<StoreChange>>* commits;
+  bool* failing;
+  RecordingBackend(std::vector<std::vector<StoreChange>>* c, bool* f) : commits(c), failing(f) {}
+  std::map<std::string, StoreValue, std::less<>> load() override { return {}; }
+  void commit(const std::vector<StoreChange>& changes) override {
+    if (*failing) throw StoreError("disk full");
+    commits->push_back(changes);
+  }
+  std::string describe() const override { return "recording"; }
+};
+
+TEST(Store, FlushCommitsAFramesChangesInOneTransactionAndRetriesAfterAFailure) {
+  std::vector<std::vector<StoreChange>> commits;
+  bool failing = false;
+  Store s(std::make_unique<RecordingBackend>(&commits, &failing));
+  int writes = 0;
+  s.onWrite = [&](std::string_view, const StoreValue&) { ++writes; };
+
+  s.setInt("totaldollar", 10);
+  s.setInt("totaldollar", 9);  // the last write of the frame wins
+  s.setFloat("3Spendamount", 1);
+  s.setString("3Unlocked", "True");
+  EXPECT_EQ(s.getInt("totaldollar"), 9);  // readable before any flush
+  EXPECT_TRUE(s.flush());
+  ASSERT_EQ(commits.size(), 1u);
+  EXPECT_EQ(commits[0].size(), 3u);
+
+  s.setInt("totaldollar", 9);  // unchanged: traced, but nothing to save
+  EXPECT_EQ(writes, 5);
+  EXPECT_EQ(s.pendingChanges(), 0u);
+  EXPECT_TRUE(s.flush());
+  EXPECT_EQ(commits.size(), 1u);  // a frame without changes opens no transaction
+
+  failing = true;
+  s.setInt("totaldollar", 8);
+  EXPECT_FALSE(s.flush());
+  EXPECT_NE(s.lastError().find("disk full"), std::string::npos);
+  EXPECT_EQ(s.getInt("totaldollar"), 8);
+  EXPECT_EQ(s.pendingChanges(), 1u);
+  failing = false;
+  s.setFloat("3Spendamount", 2);
+  EXPECT_TRUE(s.flush());  // both the failed frame's change and the new one land
+  ASSERT_EQ(commits.size(), 2u);
+  EXPECT_EQ(commits[1].size(), 2u);
+  EXPECT_TRUE(s.lastError().empty());
+}
+
+TEST_F(SaveFolder, ValuesSurviveCloseAndReopen) {
+  const std::string odd = "x'); DROP TABLE progress; --";
+  {
+    Store s = open();
+    s.setInt("totaldollar", 1234);
+    s.setInt("-3PurchaseAmount", std::numeric_limits<int32_t>::min());
+    s.setInt("Currentobject2", std::numeric_limits<int32_t>::max());
+    s.setFloat("5Spendamount", 0.1f);
+    s.setFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    s.setString("5Unlocked", "True");
+    s.setString(odd, std::string("a\0b", 3));
+    s.setInt("gone", 1);
+    s.flush();
+    EXPECT_TRUE(fs::exists(path_ + "-wal"));  // WAL mode
+    s.deleteKey("gone");
+    s.setString("totaldollar", "changed type");
+  }  // closing flushes the last frame
+  Store s = open();
+  EXPECT_EQ(s.getInt("totaldollar", -1), -1);
+  EXPECT_EQ(s.getString("totaldollar"), "changed type");
+  EXPECT_EQ(s.getInt("-3PurchaseAmount"), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(s.getInt("Currentobject2"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(s.getFloat("5Spendamount"), 0.1f);  // bit for bit
+  EXPECT_TRUE(std::isnan(s.getFloat("nan")));
+  EXPECT_EQ(s.getString("5Unlocked"), "True");
+  EXPECT_EQ(s.getString(odd), std::string("a\0b", 3));
+  EXPECT_FALSE(s.hasKey("gone"));
+  EXPECT_EQ(s.all().size(), 7u);
+}
+
+TEST_F(SaveFolder, CreatesAMissingParentFolder) {
+  path_ = (dir_ / "a" / "b" / "progress.db").string();
+  { Store s = open(); s.setInt("k", 1); }
+  EXPECT_EQ(open().getInt("k"), 1);
+}
+
+TEST_F(SaveFolder, ACrashLosesOnlyTheFrameInFlight) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Store s = open();
+    s.setInt("totaldollar", 100);  // frame 1
+    s.setString("1Unlocked", "True");
+    if (!s.flush()) _exit(3);
+    s.setInt("totaldollar", 99);  // frame 2, never flushed
+    s.setInt("2PurchaseAmount", 5);
+    kill(getpid(), SIGKILL);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+  std::string warning;
+  Store s = open(&warning);
+  EXPECT_TRUE(warning.empty()) << warning;
+  EXPECT_EQ(s.getInt("totaldollar"), 100);
+  EXPECT_EQ(s.getString("1Unlocked"), "True");
+  EXPECT_FALSE(s.hasKey("2PurchaseAmount"));
+}
+
+TEST_F(SaveFolder, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
+  auto makeGoodSave = [&] {
+    Store s = open();
+    for (int i = 0; i < 400; ++i) s.setString(numberKey(i, "Name"), std::string(40, char('a' + i % 26)));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"garbage", [&] { writeBytes(path_, std::string(5000, '\x5a') + "not a database"); }},
+      {"truncated", [&] {
+         makeGoodSave();
+         std::string bytes = readBytes(path_);
+         writeBytes(path_, bytes.substr(0, bytes.size() / 2));
+       }},
+      {"short header", [&] { writeBytes(path_, "SQLite format 3"); }},
+      {"other program's database", [&] { makeDatabase(path_, "CREATE TABLE scores (name TEXT, points INT)"); }},
+      {"other columns", [&] { makeDatabase(path_, "CREATE TABLE progress (key TEXT, amount INT)"); }},
+      {"unknown value type", [&] {
+         makeDatabase(path_, "CREATE TABLE progress (key TEXT PRIMARY KEY, type TEXT, value);"
+                             "INSERT INTO progress VALUES ('totaldollar', 'int', 'ten')");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.damage();
+    const std::string original = readBytes(path_);
+
+    std::string warning;
+    {
+      Store s = open(&warning);
+      EXPECT_NE(warning.find(path_), std::string::npos) << warning;
+      EXPECT_NE(warning.find(".corrupt-1"), std::string::npos) << warning;
+      EXPECT_TRUE(readBytes(path_ + ".corrupt-1") == original);
+      EXPECT_TRUE(s.all().empty());
+      EXPECT_EQ(s.getInt("totaldollar", 7), 7);
+      s.setInt("totaldollar", 10);
+    }
+    warning.clear();
+    EXPECT_EQ(open(&warning).getInt("totaldollar"), 10);  // the fresh save works
+    EXPECT_TRUE(warning.empty()) << warning;
+
+    // A second bad save never replaces the first one kept aside.
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_ + suffix);
+    c.damage();
+    const std::string second = readBytes(path_);
+    open(&warning);
+    EXPECT_TRUE(readBytes(path_ + ".corrupt-1") == original);
+    EXPECT_TRUE(readBytes(path_ + ".corrupt-2") == second);
+  }
+}
+
+TEST(Store, DefaultSavePathFollowsXdgThenHome) {
+  auto keep = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  auto restore = [](const char* name, const std::optional<std::string>& v) {
+    if (v) setenv(name, v->c_str(), 1);
+    else unsetenv(name);
+  };
+  auto xdg = keep("XDG_DATA_HOME"), home = keep("HOME");
+  setenv("HOME", "/home/player", 1);
+  setenv("XDG_DATA_HOME", "/data", 1);
+  EXPECT_EQ(defaultSavePath(), "/data/tickettown/progress.db");
+  setenv("XDG_DATA_HOME", "relative", 1);  // ignored, as the XDG rules say
+  EXPECT_EQ(defaultSavePath(), "/home/player/.local/share/tickettown/progress.db");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(defaultSavePath(), "/home/player/.local/share/tickettown/progress.db");
+  restore("XDG_DATA_HOME", xdg);
+  restore("HOME", home);
+}

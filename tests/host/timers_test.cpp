@@ -1,0 +1,135 @@
+// Scheduled calls, repeating calls and waiting routines.
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture.h"
+
+namespace tt {
+namespace {
+
+using test::TestWorld;
+
+struct Ticker : ComponentT<Ticker> {
+  static constexpr const char* kTypeName = "Ticker";
+  int ticks = 0;
+  int pings = 0;
+  std::vector<double> at;
+  void Tick() { ++ticks; at.push_back(time()); }
+  void Ping() { ++pings; }
+  void StopSelf() { ++ticks; if (ticks == 3) cancelInvoke("StopSelf"); }
+  static void methods(MethodTable<Ticker>& m) {
+    m("Tick", &Ticker::Tick); m("Ping", &Ticker::Ping); m("StopSelf", &Ticker::StopSelf);
+  }
+};
+
+TEST(Timers, ShortPeriodsCatchUpWithinAFrame) {
+  struct Case { double period; int expected; };
+  for (Case c : {Case{0.005, 200}, Case{0.0005, 2000}, Case{0.1, 10}, Case{1.0 / 60, 60}}) {
+    TestWorld t;
+    auto& k = t.add<Ticker>(t.object("K"));
+    k.invokeRepeating("Tick", c.period, c.period);
+    t.advance(1.0);
+    EXPECT_EQ(k.ticks, c.expected) << "period " << c.period;
+  }
+}
+
+TEST(Timers, ZeroOrNegativePeriodRunsOncePerFrame) {
+  for (double period : {0.0, -1.0, std::nan("")}) {
+    TestWorld t;
+    auto& k = t.add<Ticker>(t.object("K"));
+    k.invokeRepeating("Tick", 0, period);
+    t.advance(0.5);
+    EXPECT_EQ(k.ticks, 30) << "period " << period;
+  }
+}
+
+TEST(Timers, CancelByNameStopsEveryCallOfThatName) {
+  TestWorld t;
+  auto& k = t.add<Ticker>(t.object("K"));
+  k.invokeRepeating("Tick", 0.1, 0.1);
+  k.invokeRepeating("Tick", 0.1, 0.1);  // twice runs two
+  k.invokeRepeating("Ping", 0.1, 0.1);
+  t.advance(0.5);
+  EXPECT_EQ(k.ticks, 10);
+  k.cancelInvoke("Tick");
+  EXPECT_FALSE(k.isInvoking("Tick"));
+  t.advance(0.5);
+  EXPECT_EQ(k.ticks, 10);
+  EXPECT_EQ(k.pings, 10) << "other names keep running";
+}
+
+TEST(Timers, ACallCanCancelItsOwnRepeat) {
+  TestWorld t;
+  auto& k = t.add<Ticker>(t.object("K"));
+  k.invokeRepeating("StopSelf", 0.005, 0.005);
+  t.advance(1);
+  EXPECT_EQ(k.ticks, 3) << "catch-up must stop the moment the call cancels itself";
+}
+
+TEST(Timers, ScheduledCallsRunWhileInactiveNotAfterDestroy) {
+  TestWorld t;
+  auto& a = t.object("A");
+  auto& b = t.object("B");
+  auto& ka = t.add<Ticker>(a);
+  auto& kb = t.add<Ticker>(b);
+  ka.invoke("Tick", 0.5);
+  kb.invoke("Tick", 0.5);
+  a.setActive(false);
+  t.world().destroy(&b);
+  t.advance(1);
+  EXPECT_EQ(ka.ticks, 1);
+  EXPECT_NEAR(ka.at[0], 0.5, 1.0 / 60 + 1e-9);
+}
+
+struct Rec : ComponentT<Rec> {
+  static constexpr const char* kTypeName = "Rec";
+  std::vector<std::string>* out = nullptr;
+  void A() { out->push_back("A"); }
+  void B() { out->push_back("B"); }
+  static void methods(MethodTable<Rec>& m) { m("A", &Rec::A); m("B", &Rec::B); }
+};
+
+TEST(Timers, DueOrderWithTiesInScheduleOrder) {
+  TestWorld t;
+  std::vector<std::string> order;
+  auto& r = t.add<Rec>(t.object("R"));
+  r.out = &order;
+  r.invoke("B", 0.2);
+  r.invoke("A", 0.1);
+  r.invoke("B", 0.1);
+  t.advance(0.5);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "B"}));
+}
+
+struct Walker : ComponentT<Walker> {
+  static constexpr const char* kTypeName = "Walker";
+  int steps = 0;
+  void run(int total) {
+    startRoutine([this, total, i = 0]() mutable {
+      ++steps;
+      return ++i < total ? RoutineStep::waitFor(1.0) : RoutineStep::finish();
+    });
+  }
+};
+
+TEST(Routines, StepsWaitAndEndOnDeactivateOrDestroy) {
+  TestWorld t;
+  auto& o = t.object("W");
+  auto& w = t.add<Walker>(o);
+  w.run(5);
+  EXPECT_EQ(w.steps, 1) << "the first step runs at once";
+  t.advance(2.01);
+  EXPECT_EQ(w.steps, 3);
+  o.setActive(false);
+  o.setActive(true);
+  t.advance(3);
+  EXPECT_EQ(w.steps, 3) << "deactivation ends the routine";
+
+  auto& o2 = t.object("W2");
+  auto& w2 = t.add<Walker>(o2);
+  w2.run(3);
+  t.advance(3);
+  EXPECT_EQ(w2.steps, 3) << "finishes by itself";
+}
+
+}  // namespace
+}  // namespace tt

@@ -1,0 +1,251 @@
+// The engine contract where a mistake would silently break the game: hooks, destroy, clone,
+// searches, handles and the transform tree.
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture.h"
+
+namespace tt {
+namespace {
+
+using test::TestWorld;
+
+// Records every hook it receives, in order.
+struct Probe : ComponentT<Probe> {
+  static constexpr const char* kTypeName = "Probe";
+  std::vector<std::string>* journal = nullptr;
+  int32_t value = 0;
+  int32_t valueAtStart = -1;
+  ObjectRef target;
+  Ref<Probe> partner;
+  std::vector<ObjectRef> targets;
+  void fields(FieldVisitor& v) override {
+    v("value", value); v("target", target); v("partner", partner); v("targets", targets);
+  }
+  void note(const std::string& s) { if (journal) journal->push_back(gameObject().name + ":" + s); }
+  void awake() override { note("awake"); }
+  void onEnable() override { note("enable"); }
+  void onDisable() override { note("disable"); }
+  void start() override { valueAtStart = value; note("start"); }
+  void update() override { note("update"); }
+  void lateUpdate() override { note("late"); }
+  void onDestroy() override { note("destroy"); }
+};
+
+TEST(Lifecycle, HooksRunInContractOrder) {
+  TestWorld t;
+  std::vector<std::string> j;
+  auto& o = t.object("A");
+  auto& p = t.add<Probe>(o);
+  p.journal = &j;  // set after awake/enable: those already ran inside addComponent
+  EXPECT_TRUE(j.empty());
+  t.frame();
+  EXPECT_EQ(j, (std::vector<std::string>{"A:start", "A:update", "A:late"}));
+  j.clear();
+  o.setActive(false);
+  o.setActive(true);
+  EXPECT_EQ(j, (std::vector<std::string>{"A:disable", "A:enable"}));
+}
+
+TEST(Lifecycle, CreationHooksWaitForFirstActivation) {
+  TestWorld t;
+  auto& parent = t.object("P");
+  parent.setActive(false);
+  auto& child = t.object("C", &parent);
+  auto& p = t.add<Probe>(child);
+  std::vector<std::string> j;
+  p.journal = &j;
+  t.frame();
+  EXPECT_TRUE(j.empty()) << "an inactive object gets no hooks";
+  parent.setActive(true);
+  t.frame();
+  EXPECT_EQ(j, (std::vector<std::string>{"C:awake", "C:enable", "C:start", "C:update", "C:late"}));
+}
+
+TEST(Lifecycle, StartOfACloneSeesFieldsSetRightAfterTheClone) {
+  TestWorld t;
+  auto& tpl = t.templ("T");
+  t.add<Probe>(tpl).value = 1;
+  auto& copy = t.world().clone(tpl);
+  auto* p = copy.getComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->started());
+  p->value = 7;
+  t.frame();
+  EXPECT_EQ(p->valueAtStart, 7);
+}
+
+struct Single : ComponentT<Single> {
+  static constexpr const char* kTypeName = "Single";
+  static inline Ref<Single> inst;
+  void awake() override { world().registerSingleInstance(inst, *this); }
+};
+
+TEST(Lifecycle, SingleInstanceFirstLiveWins) {
+  {
+    TestWorld t;
+    auto& a = t.add<Single>(t.object("A"));
+    t.add<Single>(t.object("B"));
+    EXPECT_EQ(Single::inst.get(), &a);
+    t.world().destroy(&a.gameObject());
+    EXPECT_EQ(Single::inst.get(), nullptr);
+    auto& c = t.add<Single>(t.object("C"));
+    EXPECT_EQ(Single::inst.get(), &c) << "a dead instance does not block a new one";
+  }
+  EXPECT_EQ(Single::inst.get(), nullptr) << "the handle forgets a world that is gone";
+}
+
+// ---- destroy ------------------------------------------------------------------------------------
+
+struct SelfDestroyer : ComponentT<SelfDestroyer> {
+  static constexpr const char* kTypeName = "SelfDestroyer";
+  bool stillAnswers = false;
+  int updates = 0;
+  void update() override {
+    ++updates;
+    world().destroy(&gameObject());
+    world().destroy(&gameObject());  // twice is harmless
+    // Until this call returns the object is untouched.
+    stillAnswers = gameObject().name == "S" && gameObject().parent() != nullptr &&
+                   gameObject().getComponent<SelfDestroyer>() == this;
+  }
+};
+
+TEST(Destroy, TakesEffectWhenTheCallReturns) {
+  TestWorld t;
+  auto& root = t.object("Root");
+  auto& s = t.object("S", &root);
+  auto& d = t.add<SelfDestroyer>(s);
+  ObjectRef ref = s.ref();
+  Ref<SelfDestroyer> cref = &d;
+  t.frame();
+  EXPECT_FALSE(ref) << "a handle to a destroyed object resolves to none";
+  EXPECT_FALSE(cref);
+  EXPECT_EQ(root.childCount(), 0);
+  t.frame();  // no hooks for the dead object, no crash
+}
+
+TEST(Destroy, SubtreeGoesAndSearchesNoLongerSeeIt) {
+  TestWorld t;
+  auto& root = t.object("Root");
+  auto& a = t.object("A", &root);
+  t.add<Probe>(t.object("B", &a));
+  EXPECT_EQ(t.world().count<Probe>(root), 1);
+  t.world().destroy(&a);
+  EXPECT_EQ(t.world().count<Probe>(root), 0);
+  EXPECT_EQ(t.world().liveObjectCount(), 1u);
+}
+
+TEST(Destroy, ComponentRemovalLeavesTheObject) {
+  TestWorld t;
+  auto& o = t.object("O");
+  auto& p = t.add<Probe>(o);
+  std::vector<std::string> j;
+  p.journal = &j;
+  t.world().removeComponent(&p);
+  EXPECT_EQ(o.getComponent<Probe>(), nullptr);
+  EXPECT_TRUE(t.world().get(o.id()));
+  t.frame();
+  EXPECT_EQ(j, (std::vector<std::string>{"O:disable", "O:destroy"}));
+}
+
+// ---- clone --------------------------------------------------------------------------------------
+
+TEST(Clone, ReferencesInsideAreRemappedOutsideStay) {
+  TestWorld t;
+  auto& outside = t.object("Outside");
+  auto& tpl = t.templ("T");
+  auto& inner = t.templ("Inner", &tpl);
+  auto& a = t.add<Probe>(tpl);
+  auto& b = t.add<Probe>(inner);
+  a.target = inner.ref();
+  a.partner = &b;
+  a.targets = {inner.ref(), outside.ref()};
+  b.target = outside.ref();
+
+  auto& copy = t.world().clone(tpl, {1, 2, 3}, Quat::identity());
+  auto* ca = copy.getComponent<Probe>();
+  auto* cb = copy.child(0)->getComponent<Probe>();
+  EXPECT_EQ(ca->target.get(), copy.child(0));
+  EXPECT_EQ(ca->partner.get(), cb);
+  EXPECT_EQ(ca->targets[0].get(), copy.child(0));
+  EXPECT_EQ(ca->targets[1].get(), &outside);
+  EXPECT_EQ(cb->target.get(), &outside);
+  EXPECT_EQ(copy.position(), (Vec3{1, 2, 3}));
+  EXPECT_FALSE(copy.isTemplate());
+  EXPECT_EQ(t.world().countInScene<Probe>(), 2) << "the template itself is not in the scene";
+}
+
+TEST(Clone, TemplatesGetNoHooks) {
+  TestWorld t;
+  std::vector<std::string> j;
+  auto& tpl = t.templ("T");
+  t.add<Probe>(tpl).journal = &j;
+  t.advance(0.1);
+  EXPECT_TRUE(j.empty());
+  t.world().clone(tpl);
+  EXPECT_EQ(j, (std::vector<std::string>{"T:awake", "T:enable"})) << "creation hooks inside the clone call";
+}
+
+// ---- searches -----------------------------------------------------------------------------------
+
+TEST(Search, ObjectFirstThenDepthFirstSkippingInactive) {
+  TestWorld t;
+  auto& root = t.object("Root");
+  auto& a = t.object("A", &root);
+  auto& a1 = t.object("A1", &a);
+  auto& b = t.object("B", &root);
+  auto& p1 = t.add<Probe>(a1);
+  auto& p2 = t.add<Probe>(b);
+  EXPECT_EQ(t.world().findFirst<Probe>(root), &p1);
+  a.setActive(false);
+  EXPECT_EQ(t.world().findFirst<Probe>(root), &p2);
+  EXPECT_EQ(t.world().findFirstInScene<Probe>(), &p2);
+  auto& rp = t.add<Probe>(root);
+  EXPECT_EQ(t.world().findFirst<Probe>(root), &rp) << "the object itself comes first";
+  EXPECT_EQ(t.world().findAll<Probe>(root).size(), 2u);
+  root.setActive(false);
+  EXPECT_EQ(t.world().findFirst<Probe>(root), nullptr);
+  EXPECT_EQ(root.getComponent<Probe>(), &rp) << "an object's own components answer in any state";
+}
+
+// ---- transforms ---------------------------------------------------------------------------------
+
+TEST(Transform, ReparentKeepingWorldPose) {
+  TestWorld t;
+  auto& p = t.object("P", nullptr, {10, 0, 0});
+  p.setLocalRotation(Quat::yaw(90));
+  p.setLocalScale({2, 2, 2});
+  auto& c = t.object("C", nullptr, {11, 1, 0});
+  c.setParent(&p, true);
+  EXPECT_NEAR(c.position().x, 11, 1e-5);
+  EXPECT_NEAR(c.position().y, 1, 1e-5);
+  EXPECT_NEAR(c.position().z, 0, 1e-5);
+  EXPECT_NEAR(c.lossyScale().x, 1, 1e-5);
+  c.setParent(nullptr, false);  // not keeping: local values stay, world pose moves
+  EXPECT_NEAR(c.position().x, c.localPosition().x, 1e-6);
+}
+
+TEST(Transform, NonFiniteValuesAreIgnored) {
+  TestWorld t;
+  auto& o = t.object("O", nullptr, {1, 2, 3});
+  float nan = std::nanf("");
+  o.setPosition({nan, 0, 0});
+  o.setLocalPosition({INFINITY, 0, 0});
+  o.setRotation({nan, 0, 0, 1});
+  EXPECT_EQ(o.position(), (Vec3{1, 2, 3}));
+  EXPECT_TRUE(o.rotation().isFinite());
+}
+
+TEST(Transform, PathsFindObjectsAndTemplates) {
+  TestWorld t;
+  auto& town = t.object("Town");
+  auto& stop = t.object("Stop0", &t.object("Line1", &town));
+  t.templ("Bus");
+  EXPECT_EQ(t.world().findPath("/Town/Line1/Stop0"), &stop);
+  EXPECT_EQ(t.world().pathOf(stop), "/Town/Line1/Stop0");
+  EXPECT_NE(t.world().findPath("@Bus"), nullptr);
+  EXPECT_EQ(t.world().findPath("/Town/Nope"), nullptr);
+}
+
+}  // namespace
+}  // namespace tt
