@@ -36,8 +36,6 @@ class PlayerController : public ComponentT<PlayerController> {
 
   void update() override;
 
-  Vec3 currentMoveDirection() const { return moveDirection; }
-
  private:
   Vec3 moveDirection;  // velocity carried between frames
 };

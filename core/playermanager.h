@@ -35,6 +35,7 @@ class Playermanager : public ComponentT<Playermanager> {
 
  private:
   void collect(GameObject& money);
+  void setAtCounter(const GameObject& zone, bool present);
 };
 
 }  // namespace tt

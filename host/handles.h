@@ -76,12 +76,14 @@ class Ref : public ComponentRefBase {
 template <>
 struct std::hash<tt::ObjectId> {
   size_t operator()(const tt::ObjectId& id) const noexcept {
-    return (size_t(id.index) << 32) ^ id.gen;
+    uint64_t h = (uint64_t(id.index) << 32) ^ id.gen;
+    return size_t(h ^ (h >> 32));  // folded: size_t is 32 bits in the browser build
   }
 };
 template <>
 struct std::hash<tt::ComponentId> {
   size_t operator()(const tt::ComponentId& id) const noexcept {
-    return (size_t(id.index) << 32) ^ id.gen;
+    uint64_t h = (uint64_t(id.index) << 32) ^ id.gen;
+    return size_t(h ^ (h >> 32));  // folded: size_t is 32 bits in the browser build
   }
 };

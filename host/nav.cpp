@@ -156,13 +156,18 @@ Vec3 Navigation::cellCenter(int index) const {
   return {origin_.x + (float(i) + 0.5f) * cell_, floorY_, origin_.z + (float(j) + 0.5f) * cell_};
 }
 
-int Navigation::nearestWalkable(Vec3 p) const {
+// Ties (an end in the middle of a wall) go to the side nearer `prefer`, so nobody walks round a
+// wall to stand on its far side.
+int Navigation::nearestWalkable(Vec3 p, Vec3 prefer) const {
   int best = -1;
-  float bestD = INFINITY;
+  float bestD = INFINITY, bestPrefer = INFINITY;
   for (size_t k = 0; k < walkable_.size(); ++k) {
     if (!walkable_[k]) continue;
-    float d = horizontalDistance(cellCenter(int(k)), p);
-    if (d < bestD) { bestD = d; best = int(k); }
+    Vec3 c = cellCenter(int(k));
+    float d = horizontalDistance(c, p);
+    if (d > bestD + 1e-4f) continue;
+    float dp = horizontalDistance(c, prefer);
+    if (d < bestD - 1e-4f || dp < bestPrefer) { bestD = std::min(bestD, d); bestPrefer = dp; best = int(k); }
   }
   return best;
 }
@@ -264,9 +269,9 @@ std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
   ensureGrid(from, to);
   int i, j;
   bool fromInside = cellOf(from, i, j) && walkableCell(i, j);
-  int start = fromInside ? j * width_ + i : nearestWalkable(from);
+  int start = fromInside ? j * width_ + i : nearestWalkable(from, to);
   bool toInside = cellOf(to, i, j) && walkableCell(i, j);
-  int goal = toInside ? j * width_ + i : nearestWalkable(to);
+  int goal = toInside ? j * width_ + i : nearestWalkable(to, from);
   if (start < 0 || goal < 0) return {};
 
   bool reached = false;

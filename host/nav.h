@@ -41,7 +41,7 @@ class Navigation {
   bool walkableCell(int i, int j) const;
   bool cellOf(Vec3 p, int& i, int& j) const;
   Vec3 cellCenter(int index) const;
-  int nearestWalkable(Vec3 p) const;
+  int nearestWalkable(Vec3 p, Vec3 prefer) const;
   bool lineWalkable(Vec3 a, Vec3 b) const;
   std::vector<int> search(int start, int goal, bool& reached) const;
 

@@ -7,11 +7,13 @@
 // its body's object; "other" is the other collider's object.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "host/component.h"
 #include "host/math.h"
+#include "host/world.h"
 
 namespace tt {
 
@@ -22,6 +24,8 @@ struct Aabb {
            min.z <= o.max.z && max.z >= o.min.z;
   }
 };
+
+enum class ColliderShape { Box, Sphere, Capsule };
 
 class Collider : public Component {
  public:
@@ -34,7 +38,9 @@ class Collider : public Component {
   bool participates() const;
   // The object of the body this collider belongs to, or nullptr for a static collider.
   GameObject* bodyObject() const;
-  virtual Aabb worldBounds() const = 0;
+  virtual ColliderShape shape() const = 0;
+  // From the object's world position, rotation and lossy scale.
+  Aabb worldBounds() const;
 
   void awake() override;
   void onDestroy() override;
@@ -42,6 +48,10 @@ class Collider : public Component {
  protected:
   void colliderFields(FieldVisitor& v);
   bool enabled_ = true;
+
+ private:
+  friend class Physics;
+  uint32_t slot_ = UINT32_MAX;  // index in Physics::colliders_, for constant-time removal
 };
 
 class BoxCollider : public ComponentT<BoxCollider, Collider> {
@@ -49,7 +59,7 @@ class BoxCollider : public ComponentT<BoxCollider, Collider> {
   static constexpr const char* kTypeName = "BoxCollider";
   Vec3 size{1, 1, 1};
   void fields(FieldVisitor& v) override { colliderFields(v); v("size", size); }
-  Aabb worldBounds() const override;
+  ColliderShape shape() const override { return ColliderShape::Box; }
 };
 
 class SphereCollider : public ComponentT<SphereCollider, Collider> {
@@ -57,7 +67,7 @@ class SphereCollider : public ComponentT<SphereCollider, Collider> {
   static constexpr const char* kTypeName = "SphereCollider";
   float radius = 0.5f;
   void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); }
-  Aabb worldBounds() const override;
+  ColliderShape shape() const override { return ColliderShape::Sphere; }
 };
 
 // Upright capsule (along the object's local y axis).
@@ -67,19 +77,24 @@ class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
   float radius = 0.5f;
   float height = 2.0f;  // total, including the caps
   void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); v("height", height); }
-  Aabb worldBounds() const override;
+  ColliderShape shape() const override { return ColliderShape::Capsule; }
 };
 
-// Moves its object by `velocity` every physics step (unless kinematic with zero velocity).
+// Moves its object by `velocity` every physics step, kinematic or not (there is no gravity).
 class RigidBody : public ComponentT<RigidBody> {
  public:
   static constexpr const char* kTypeName = "RigidBody";
   Vec3 velocity;
   bool isKinematic = true;
   void fields(FieldVisitor& v) override { v("velocity", velocity); v("isKinematic", isKinematic); }
+  void awake() override;
+  void onDestroy() override;
 };
 
-// Moves with collisions against solid (non-trigger) colliders, sliding along them.
+// Moves with collisions against solid (non-trigger) colliders, sliding along them. Its own shape
+// is an upright capsule (radius, height, center in the object's space) used only for moving;
+// trigger volumes see the colliders that belong to it. stepOffset is kept for scene data: the
+// rounded bottom of the capsule already rides over small ledges.
 class CharacterController : public ComponentT<CharacterController> {
  public:
   static constexpr const char* kTypeName = "CharacterController";
@@ -91,10 +106,13 @@ class CharacterController : public ComponentT<CharacterController> {
   void fields(FieldVisitor& v) override {
     v("radius", radius); v("height", height); v("center", center); v("stepOffset", stepOffset);
   }
-  // Non-finite motion is ignored.
+  // Non-finite motion is ignored. Grounded: the move was blocked from below.
   void move(Vec3 motion);
   bool isGrounded() const { return grounded_; }
+  // Actual displacement of the last move divided by the frame time.
   Vec3 velocity() const { return velocity_; }
+  void awake() override;
+  void onDestroy() override;
 
  private:
   bool grounded_ = false;
@@ -103,7 +121,7 @@ class CharacterController : public ComponentT<CharacterController> {
 
 class Physics {
  public:
-  explicit Physics(World& w) : world_(w) {}
+  explicit Physics(World& w);
   ~Physics();
 
   // One physics step after the fixedUpdate hooks: bodies move, then trigger reports.
@@ -117,8 +135,11 @@ class Physics {
   const std::vector<ComponentId>& colliders() const { return colliders_; }
   size_t activePairCount() const { return pairs_.size(); }
 
-  // Solid colliders overlapping a box (for the character mover and navigation).
+  // Participating solid colliders whose bounds overlap a box (for the character mover and
+  // navigation), in registration order.
   std::vector<Collider*> overlapSolids(const Aabb& box) const;
+  // The object of the body `obj` belongs to: nearest ancestor-or-self with a body, or nullptr.
+  GameObject* bodyOf(const GameObject& obj) const;
   // Ray cast against solid colliders; returns the distance or a negative number.
   float raycastSolid(Vec3 origin, Vec3 dir, float maxDistance) const;
 
@@ -132,13 +153,34 @@ class Physics {
       return std::hash<ComponentId>()(k.a) * 31 ^ std::hash<ComponentId>()(k.b);
     }
   };
+  // Receivers: 0 a's object, 1 a's body object, 2 b's object, 3 b's body object (null when none
+  // or the same as the collider's object). `entered` has bit r set once receiver r got its enter,
+  // so stay and exit only ever go to receivers that saw the enter.
   struct PairState {
     uint64_t lastStep = 0;
+    ObjectId recv[4];
+    uint8_t entered = 0;
   };
+  struct Broad;  // broad-phase grids and scratch, in physics.cpp
+  struct Event;
+
+  void moveBodies(double dt);
+  void findOverlaps();
+  void dispatch(const std::vector<Event>& events);
+  void report(const PairKey& key, int receiver, World::TriggerPhase phase);
+  // Ends every pair with a leaving side; exits go to the remaining side only.
+  template <class Leaving> void endPairs(Leaving leaving);
+  void addBody(Component& c);
+  void removeBody(Component& c);
+
   World& world_;
   std::vector<ComponentId> colliders_;
   std::unordered_map<PairKey, PairState, PairHash> pairs_;
   uint64_t stepCount_ = 0;
+  std::vector<ComponentId> rigidBodies_;              // moved each step; dead ids dropped lazily
+  std::unordered_map<ObjectId, int> bodyObjects_;     // objects carrying a body, by count
+  std::unique_ptr<Broad> broad_;
+  friend class RigidBody;
   friend class CharacterController;
 };
 

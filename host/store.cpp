@@ -144,8 +144,15 @@ class Statement {
     if (rc == SQLITE_DONE) return false;
     fail();
   }
+  // Runs to the end and makes the statement ready for the next use, also after an error.
   void run() {
-    step();
+    int rc = sqlite3_step(st_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      std::string msg = sqlite3_errmsg(db_);
+      sqlite3_reset(st_);
+      sqlite3_clear_bindings(st_);
+      throwFor(rc, msg);
+    }
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
   }
@@ -163,9 +170,8 @@ class Statement {
   double real(int i) const { return sqlite3_column_double(st_, i); }
 
  private:
-  [[noreturn]] void fail() {
-    int rc = sqlite3_errcode(db_);
-    std::string msg = sqlite3_errmsg(db_);
+  [[noreturn]] void fail() { throwFor(sqlite3_errcode(db_), sqlite3_errmsg(db_)); }
+  [[noreturn]] static void throwFor(int rc, const std::string& msg) {
     if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) throw Unreadable{msg};
     throw StoreError(msg);
   }
@@ -225,29 +231,45 @@ class SqliteBackend final : public StoreBackend {
       int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM progress", -1, &probe, nullptr);
       sqlite3_finalize(probe);
       if (rc != SQLITE_OK) throw Unreadable{"its progress table has other columns"};
-      Statement rows(db_, "SELECT key, type, value FROM progress");
-      while (rows.step()) loaded_.emplace(rows.text(0), readRow(rows));
+      loaded_ = readAll();
+      haveLoaded_ = true;
     }
     Statement wal(db_, "PRAGMA journal_mode = WAL");
     if (!wal.step() || wal.text(0) != "wal") throw StoreError("cannot switch " + path_ + " to WAL mode");
     // NORMAL in WAL mode: a crashed process loses nothing committed; only a power cut may lose
     // the last moments, and the file stays consistent either way.
     exec(db_, "PRAGMA synchronous = NORMAL");
-    exec(db_, "CREATE TABLE IF NOT EXISTS progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)");
+    // Without a rowid the key's index is the table: one b-tree to update per changed key.
+    exec(db_, "CREATE TABLE IF NOT EXISTS progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID");
+    put_ = std::make_unique<Statement>(db_, "INSERT OR REPLACE INTO progress (key, type, value) VALUES (?1, ?2, ?3)");
+    del_ = std::make_unique<Statement>(db_, "DELETE FROM progress WHERE key = ?1");
   }
 
   void close() {
+    put_.reset();
+    del_.reset();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
   }
 
-  std::map<std::string, StoreValue, std::less<>> load() override { return std::move(loaded_); }
+  std::map<std::string, StoreValue, std::less<>> load() override {
+    // The first load hands over what opening read already.
+    if (haveLoaded_) {
+      haveLoaded_ = false;
+      return std::move(loaded_);
+    }
+    try {
+      return readAll();
+    } catch (const Unreadable& u) {
+      throw StoreError("reading " + path_ + " failed: " + u.why);
+    }
+  }
 
   void commit(const std::vector<StoreChange>& changes) override {
     try {
       exec(db_, "BEGIN IMMEDIATE");
-      Statement put(db_, "INSERT OR REPLACE INTO progress (key, type, value) VALUES (?1, ?2, ?3)");
-      Statement del(db_, "DELETE FROM progress WHERE key = ?1");
+      Statement& put = *put_;
+      Statement& del = *del_;
       for (const auto& c : changes) {
         if (!c.value) {
           del.bindText(1, c.key);
@@ -274,9 +296,18 @@ class SqliteBackend final : public StoreBackend {
   std::string describe() const override { return "sqlite:" + path_; }
 
  private:
+  std::map<std::string, StoreValue, std::less<>> readAll() {
+    std::map<std::string, StoreValue, std::less<>> values;
+    Statement rows(db_, "SELECT key, type, value FROM progress");
+    while (rows.step()) values.emplace(rows.text(0), readRow(rows));
+    return values;
+  }
+
   std::string path_;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Statement> put_, del_;
   std::map<std::string, StoreValue, std::less<>> loaded_;
+  bool haveLoaded_ = false;
 };
 
 // Moves a bad save (and its write-ahead log, which belongs to it) to the first free PATH.corrupt-N.

@@ -10,8 +10,9 @@ namespace tt {
 
 namespace {
 
-// Frame times are sums of 1/60; a hair of tolerance keeps "0.5 s" done after exactly 30 frames.
-constexpr double kDoneEpsilon = 1e-9;
+// Durations are floats (0.2f is a hair above 0.2) and frame times are sums of 1/60: a microsecond
+// of tolerance keeps "0.2 s" done after exactly 12 frames.
+constexpr double kDoneEpsilon = 1e-6;
 
 float outQuad(float t) { return t * (2.0f - t); }
 

@@ -22,6 +22,7 @@
 #include "host/component.h"
 #include "host/handles.h"
 #include "host/object.h"
+#include "host/store.h"
 
 namespace tt {
 

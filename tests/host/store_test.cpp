@@ -179,14 +179,17 @@ TEST_F(SaveFolder, ACrashLosesOnlyTheFrameInFlight) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    Store s = open();
-    s.setInt("totaldollar", 100);  // frame 1
-    s.setString("1Unlocked", "True");
-    if (!s.flush()) _exit(3);
-    s.setInt("totaldollar", 99);  // frame 2, never flushed
-    s.setInt("2PurchaseAmount", 5);
-    kill(getpid(), SIGKILL);
-    _exit(4);
+    try {
+      Store s = open();
+      s.setInt("totaldollar", 100);  // frame 1
+      s.setString("1Unlocked", "True");
+      if (!s.flush()) _exit(3);
+      s.setInt("totaldollar", 99);  // frame 2, never flushed
+      s.setInt("2PurchaseAmount", 5);
+      kill(getpid(), SIGKILL);
+    } catch (...) {
+    }
+    _exit(4);  // the child must never return into the test runner
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

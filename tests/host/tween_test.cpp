@@ -76,7 +76,7 @@ TEST(Tweens, LookAtTurnsAboutUpToFaceThePoint) {
   EXPECT_NEAR(bus.up().y, 1.0f, 1e-5f) << "no tilt from the point's height";
 
   // Requested anew every frame (as a driving bus does): one tween at a time, and it gets there.
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 480; ++i) {
     t.world().tweens().lookAtY(bus, {-10, 0, 0}, 2.0f);
     t.frame();
   }

@@ -13,6 +13,7 @@ using test::TestWorld;
 struct Probe : ComponentT<Probe> {
   static constexpr const char* kTypeName = "Probe";
   std::vector<std::string>* journal = nullptr;
+  static inline std::vector<std::string>* cloneJournal = nullptr;  // clones copy only listed fields
   int32_t value = 0;
   int32_t valueAtStart = -1;
   ObjectRef target;
@@ -21,7 +22,9 @@ struct Probe : ComponentT<Probe> {
   void fields(FieldVisitor& v) override {
     v("value", value); v("target", target); v("partner", partner); v("targets", targets);
   }
-  void note(const std::string& s) { if (journal) journal->push_back(gameObject().name + ":" + s); }
+  void note(const std::string& s) {
+    if (auto* j = journal ? journal : cloneJournal) j->push_back(gameObject().name + ":" + s);
+  }
   void awake() override { note("awake"); }
   void onEnable() override { note("enable"); }
   void onDisable() override { note("disable"); }
@@ -178,12 +181,14 @@ TEST(Clone, ReferencesInsideAreRemappedOutsideStay) {
 TEST(Clone, TemplatesGetNoHooks) {
   TestWorld t;
   std::vector<std::string> j;
+  Probe::cloneJournal = &j;
   auto& tpl = t.templ("T");
-  t.add<Probe>(tpl).journal = &j;
+  t.add<Probe>(tpl);
   t.advance(0.1);
   EXPECT_TRUE(j.empty());
   t.world().clone(tpl);
   EXPECT_EQ(j, (std::vector<std::string>{"T:awake", "T:enable"})) << "creation hooks inside the clone call";
+  Probe::cloneJournal = nullptr;
 }
 
 // ---- searches -----------------------------------------------------------------------------------

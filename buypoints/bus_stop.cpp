@@ -1,0 +1,54 @@
+#include "buypoints/bus_stop.h"
+
+#include "buypoints/spending.h"
+#include "buypoints/stages.h"
+#include "busline/bus.h"
+#include "busline/spawners.h"
+#include "core/player_controller.h"
+#include "host/store.h"
+#include "host/tween.h"
+#include "host/world.h"
+
+namespace tt {
+
+namespace {
+constexpr StagedTraits kUpgrades{BusStops::kFinalStage};
+}
+
+int32_t BusStops::stage() const { return readStage(store(), unlockobject); }
+
+void BusStops::start() {
+  _PlayerController = findInScene<PlayerController>();
+  if (restoreStage(store(), kUpgrades, unlockobject, sr_number, purchaseAmount)) UnlockObject();
+}
+
+void BusStops::UnlockObject() {
+  if (stage() == kFinalStage && buypoint) buypoint->setActive(false);
+}
+
+void BusStops::StartSpend() {
+  countAnimSpeed = stagedTickInterval(countAnimSpeed, owedAt(purchaseAmount, stage(), kUpgrades));
+  invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
+}
+
+void BusStops::StopSpend() { cancelInvoke("Spend"); }
+
+void BusStops::Spend() {
+  if (!walletMirrorShowsMoney()) return;
+  if (payStageTick(store(), kUpgrades, unlockobject, sr_number, purchaseAmount, _PlayerController.get()) < 0)
+    return;
+  bus_script = findInChildren<Bus>();
+  if (Bus* bus = bus_script.get()) tweens().punchScale(bus->gameObject(), {4, 2, 4}, animDuration, 7, 1);
+  invoke("Newpassenger", 1.0);
+  UnlockObject();
+  StopSpend();
+}
+
+void BusStops::Newpassenger() {
+  GameObject* parent = gameObject().parent();
+  GameObject* area = parent ? parent->parent() : nullptr;
+  passengerspawner = area ? world().findFirst<PassengerPawner>(*area) : nullptr;
+  if (PassengerPawner* spawner = passengerspawner.get()) spawner->PassengerCustomer();
+}
+
+}  // namespace tt

@@ -1,0 +1,98 @@
+// Bus stops. For the buses a stop is a parking place (isFull, targetpoints, busstopnumber); a
+// first-line stop is also a staged buy point with two stages that sell bus upgrades, its stage
+// counter (0 to 2) under "Currentobject" + unlockobject.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "host/component.h"
+#include "host/handles.h"
+
+namespace tt {
+
+class PlayerController;
+class PassengerPawner;
+class Bus;
+
+class BusStops : public ComponentT<BusStops> {
+ public:
+  static constexpr const char* kTypeName = "BusStops";
+  static constexpr int kFinalStage = 2;
+
+  bool isFull = false;        // a bus is assigned; written by the buses only
+  bool isplayerStay = false;  // player on the stop's spot; written by the player interactions only
+  std::vector<ObjectRef> targetpoints;  // the bus's waypoints at this stop
+  std::vector<int32_t> sr_number;       // serial numbers of the upgrades (0..2)
+  std::vector<int32_t> purchaseAmount;  // owed amounts of upgrades 0 and 1
+  float animDuration = 0.5f;            // punch-scale duration on the bus
+  Ref<PassengerPawner> passengerspawner;  // set by Newpassenger
+  int32_t unlockobject = 0;    // number of the stage counter
+  int32_t busstopnumber = 0;   // copied by the stop's bus
+  ObjectRef buypoint;          // the upgrade zone, a child tagged "BuyPoint"
+  Ref<Bus> bus_script;         // set at each upgrade
+
+  void fields(FieldVisitor& v) override {
+    v("isFull", isFull);
+    v("isplayerStay", isplayerStay);
+    v("targetpoints", targetpoints);
+    v("sr_number", sr_number);
+    v("purchaseAmount", purchaseAmount);
+    v("animDuration", animDuration);
+    v("unlockobject", unlockobject);
+    v("busstopnumber", busstopnumber);
+    v("buypoint", buypoint);
+  }
+  static void methods(MethodTable<BusStops>& m) {
+    m("StartSpend", &BusStops::StartSpend);
+    m("StopSpend", &BusStops::StopSpend);
+    m("Spend", &BusStops::Spend);
+    m("UnlockObject", &BusStops::UnlockObject);
+    m("Newpassenger", &BusStops::Newpassenger);
+  }
+
+  void start() override;  // restore from the progress store
+
+  void StartSpend();
+  void StopSpend();
+  void Spend();
+  void UnlockObject();
+  void Newpassenger();
+
+  // The stage counter as stored (0 while absent); the stop's bus reads the same key.
+  int32_t stage() const;
+  // For tests and the debug view.
+  float tickInterval() const { return countAnimSpeed; }
+
+ private:
+  float countAnimSpeed = 0.1f;
+  Ref<PlayerController> _PlayerController;
+};
+
+// Second- and third-line stops: parking places only, no buy point.
+template <class Self>
+class PlainBusStop : public ComponentT<Self> {
+ public:
+  bool isFull = false;
+  bool isplayerStay = false;
+  std::vector<ObjectRef> targetpoints;
+  int32_t busstopnumber = 0;
+
+  void fields(FieldVisitor& v) override {
+    v("isFull", isFull);
+    v("isplayerStay", isplayerStay);
+    v("targetpoints", targetpoints);
+    v("busstopnumber", busstopnumber);
+  }
+};
+
+class BusStops2 : public PlainBusStop<BusStops2> {
+ public:
+  static constexpr const char* kTypeName = "BusStops2";
+};
+
+class BusStops3 : public PlainBusStop<BusStops3> {
+ public:
+  static constexpr const char* kTypeName = "BusStops3";
+};
+
+}  // namespace tt

@@ -1,0 +1,183 @@
+#include "buypoints/buypoint.h"
+
+#include <string>
+
+#include "buypoints/spending.h"
+#include "busline/spawners.h"
+#include "core/startup.h"
+#include "host/physics.h"
+#include "host/services.h"
+#include "host/store.h"
+#include "host/tween.h"
+#include "host/world.h"
+#include "rooms/game_room.h"
+
+namespace tt {
+
+namespace {
+
+// The line's spawner calls, chosen by the spawner class.
+void sendBus(BusSpawner& s) { s.Bus(); }
+void sendBus(Busspawner2& s) { s.Bus2(); }
+void sendBus(Busspawner3& s) { s.Bus3(); }
+void sendPassenger(PassengerPawner& s) { s.PassengerCustomer(); }
+void sendPassenger(PassengerPawner2& s) { s.PassengerCustomer2(); }
+void sendPassenger(PassengerPawner3& s) { s.PassengerCustomer3(); }
+
+constexpr int kTickClip = 0;
+constexpr int kUnlockClip = 4;
+constexpr double kRemoveDelay = 0.7;
+constexpr double kSecondPassengerDelay = 0.5;
+// Routine 3's passenger is the last one: it hands the zone over to removal.
+constexpr int32_t kMaxReleasedPassengers = 4;
+
+void playClip(Audiomanager* audio, int index) {
+  if (!audio) return;
+  AudioSource* source = audio->source.get();
+  if (!source || index < 0 || size_t(index) >= audio->audioclips.size()) return;
+  source->clip = audio->audioclips[size_t(index)];
+  source->play();
+}
+
+}  // namespace
+
+#define FAMILY_TEMPLATE template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+#define FAMILY SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>
+
+FAMILY_TEMPLATE void FAMILY::start() {
+  moneyAmountText = this->template findInChildren<WorldLabel>();
+  Store& st = this->store();
+  purchaseAmount = st.getInt(numberKey(sr_number, "PurchaseAmount"), purchaseAmount);
+  spendamount = st.getFloat(numberKey(sr_number, "Spendamount"), spendamount);
+  if (st.hasKey(numberKey(sr_number, "Unlocked"))) UnlockObject();
+  if constexpr (P.sounds) self().audiomng = this->template findInScene<Audiomanager>();
+  ShowPurchaseAmount();
+}
+
+FAMILY_TEMPLATE void FAMILY::update() {
+  if (FillImage* fill = fillimgcash.get(); fill && totalpurchaeseamount != 0)
+    fill->setFillAmount(spendamount / float(totalpurchaeseamount));
+}
+
+FAMILY_TEMPLATE void FAMILY::ShowPurchaseAmount() {
+  WorldLabel* label = moneyAmountText.get();
+  if (!label) return;
+  if (P.label == LabelShows::AnyValue || purchaseAmount > 0) label->text = std::to_string(purchaseAmount);
+}
+
+FAMILY_TEMPLATE void FAMILY::StartSpend() {
+  if (purchaseAmount > 100) countAnimSpeed = 0.005f;
+  this->invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
+}
+
+FAMILY_TEMPLATE void FAMILY::StopSpend() { this->cancelInvoke("Spend"); }
+
+FAMILY_TEMPLATE void FAMILY::Spend() {
+  if (!walletMirrorShowsMoney()) return;
+  Store& st = this->store();
+  spendamount += 1.0f;
+  purchaseAmount -= 1;
+  if constexpr (P.sounds) playClip(self().audiomng.get(), kTickClip);
+  st.setFloat(numberKey(sr_number, "Spendamount"), spendamount);
+  if (P.charge == WalletCharge::EveryTick || purchaseAmount >= 1) chargeOneUnit(st);
+  st.setInt(numberKey(sr_number, "PurchaseAmount"), purchaseAmount);
+  ShowPurchaseAmount();
+  if (purchaseAmount != 0) return;
+  completePurchase();
+}
+
+FAMILY_TEMPLATE void FAMILY::completePurchase() {
+  World& w = this->world();
+  this->store().setString(numberKey(sr_number, "Unlocked"), "True");
+  GameObject* parent = this->gameObject().parent();
+
+  if constexpr (P.paidOff == PaidOff::BusAndTwoPassengers) {
+    if (parent)
+      if (auto* buses = w.template findFirst<BusSpawnerT>(*parent)) sendBus(*buses);
+    self()._passengerspawner = parent ? w.template findFirst<PassengerSpawnerT>(*parent) : nullptr;
+    if (auto* passengers = self()._passengerspawner.get()) sendPassenger(*passengers);
+    this->invoke("Passenger", kSecondPassengerDelay);
+    UnlockObject();
+    StopSpend();
+  } else if constexpr (P.paidOff == PaidOff::BusThenPassengerRoutines) {
+    if (parent)
+      if (auto* buses = w.template findFirst<BusSpawnerT>(*parent)) sendBus(*buses);
+    int32_t n = self().newpassengerrequired;
+    for (int32_t va = 0; va < n; ++va) self().PC(va);
+    if (self().Buypointobjects) self().Buypointobjects->setActive(false);
+    if (objecttounlock) objecttounlock->setActive(true);
+    // With no passenger to send there is no routine to hand the zone over to removal.
+    if (n <= 0) UnlockObject();
+    StopSpend();
+  } else if constexpr (P.paidOff == PaidOff::UnlockOnly) {
+    // The ticks stop with the destruction, which takes effect as soon as this tick returns.
+    UnlockObject();
+  } else {
+    if (GameObject* target = objecttounlock.get()) {
+      ObjectRef unlocked = objecttounlock;
+      this->tweens().punchScale(*target, {0.1f, 1, 0.1f}, self().animDuration, 7, 1, [unlocked] {
+        if (GameObject* o = unlocked.get())
+          if (auto* box = o->getComponent<BoxCollider>()) box->setEnabled(true);
+      });
+    }
+    UnlockObject();
+    playClip(self().audiomng.get(), kUnlockClip);  // a fresh unlock only; the restore plays nothing
+    // The destroy requested above takes effect after this tick, so the parent is still there.
+    CustomersSpawner2* room = parent ? w.template findFirst<CustomersSpawner2>(*parent) : nullptr;
+    if (!room && parent && parent->parent()) room = w.template findFirst<CustomersSpawner2>(*parent->parent());
+    if (room) room->Customer();
+  }
+}
+
+FAMILY_TEMPLATE void FAMILY::UnlockObject() {
+  GameObject& own = this->gameObject();
+  if constexpr (P.removal == Removal::HideThenRemoveLater) {
+    own.setActive(false);
+    if (objecttounlock) objecttounlock->setActive(true);
+    this->invoke("Unlock", kRemoveDelay);
+  } else {
+    if (objecttounlock) objecttounlock->setActive(true);
+    this->tweens().killAll(own);
+    this->world().destroy(&own);
+  }
+}
+
+FAMILY_TEMPLATE void FAMILY::Unlock() {
+  this->tweens().killAll(this->gameObject());
+  this->world().destroy(&this->gameObject());
+}
+
+FAMILY_TEMPLATE void FAMILY::Passenger() {
+  if constexpr (P.paidOff == PaidOff::BusAndTwoPassengers) {
+    if (auto* passengers = self()._passengerspawner.get()) sendPassenger(*passengers);
+    if constexpr (P.passengerLogLine != nullptr) this->log().write(P.passengerLogLine);
+  }
+}
+
+#undef FAMILY
+#undef FAMILY_TEMPLATE
+
+void Simple_Buypoints2::PC(int32_t va) {
+  bool waited = false;
+  startRoutine([this, va, waited]() mutable {
+    if (!waited) {
+      waited = true;
+      return RoutineStep::waitFor(va);
+    }
+    GameObject* parent = gameObject().parent();
+    _passengerspawner = parent ? world().findFirst<PassengerPawner2>(*parent) : nullptr;
+    if (auto* passengers = _passengerspawner.get()) sendPassenger(*passengers);
+    // The last passenger sent hands the zone over to removal, also when fewer than four are
+    // asked for; waiting routines end when UnlockObject deactivates the zone.
+    if (va == std::min(newpassengerrequired, kMaxReleasedPassengers) - 1) UnlockObject();
+    return RoutineStep::finish();
+  });
+}
+
+template class SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusSpawner, PassengerPawner>;
+template class SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, Busspawner2, PassengerPawner2>;
+template class SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, Busspawner3, PassengerPawner3>;
+template class SingleBuypointFamily<Newworld_buypoint, kNewworldBuypoint>;
+template class SingleBuypointFamily<Disscusion_buypoints, kDisscusionBuypoints>;
+
+}  // namespace tt

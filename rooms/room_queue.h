@@ -1,0 +1,120 @@
+// The customers who queue on a path to a room counter and take a receipt there before they go
+// to a table: the game room's and the discussion room's. The lab's customers walk straight in.
+#pragma once
+#include "host/frontend.h"
+#include "host/physics.h"
+#include "host/spline.h"
+#include "rooms/receipt.h"
+#include "rooms/room_customer.h"
+
+namespace tt {
+
+struct RoomQueueTraits {
+  float stepForwardSpeed;  // follow speed once the customer ahead has moved on
+};
+
+template <class Self, class Table, class Spawner, const RoomQueueTraits& Q>
+class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
+ public:
+  ObjectRef counterother;
+  bool agentwait = false;
+  Ref<FillImage> Fillimg;
+  float fillimgamount = 0;
+
+  void onTriggerStay(GameObject& other) override {
+    if (other.tag != "Customer_back" || !bodyInside(other)) return;
+    if (SplineFollower* f = follower()) {
+      f->followSpeed = 0;
+      this->setBool("Idle", true);
+    }
+  }
+
+  void onTriggerExit(GameObject& other) override {
+    if (other.tag == "Customer_back") this->invoke("Stepforward", 1.5);
+  }
+
+  void Stepforward() {
+    if (SplineFollower* f = follower()) {
+      f->followSpeed = Q.stepForwardSpeed;
+      this->setBool("Idle", false);
+    }
+  }
+
+  void Reciptrecieve() {
+    GameObject* counter = counterother.get();
+    // Nothing free to walk to: keep waiting at the counter (and keep the queue behind waiting)
+    // rather than taking a receipt for a table that does not exist.
+    if (!counter || !hasFreeTable()) return;
+    ObjectRef self = this->object();
+    handOverReceipt(*counter, this->gameObject(), [this, self] {
+      if (!self) return;
+      this->cancelInvoke("Reciptrecieve");
+      TakeTable();
+    });
+  }
+
+  // Reserves a free table and walks to its chair. Should another customer have taken the last
+  // free table in the meantime, the customer keeps its receipt's place and tries again each second.
+  void TakeTable() {
+    Table* t = this->CheckTableAvalable();
+    if (!t) {
+      this->invoke("TakeTable", 1);
+      return;
+    }
+    this->setBool("Idle", false);
+    this->table = t;
+    static_cast<Self*>(this)->tableChosen(*t);
+    this->walkTo(t->chairTransform);
+    t->isFull = true;
+    agentwait = true;
+  }
+
+  // One second of the activity counted, until it reaches eatingTime.
+  void fillimg() {
+    if (fillimgamount < this->eatingTime) fillimgamount += 1;
+    else this->cancelInvoke("fillimg");
+  }
+
+ protected:
+  SplineFollower* follower() const {
+    SplineFollower* f = this->template getComponent<SplineFollower>();
+    return f && f->alive() ? f : nullptr;
+  }
+
+  // Whether the customer itself, not only the back volume it carries, is inside `volume`. Two
+  // customers whose back volumes touch (created close together) would otherwise stop each other
+  // and the queue would never move again.
+  bool bodyInside(const GameObject& volume) const {
+    std::vector<Collider*> mine = this->gameObject().template getComponents<Collider>();
+    if (mine.empty()) return true;
+    for (Collider* a : mine)
+      for (Collider* b : volume.getComponents<Collider>())
+        if (a->participates() && b->participates() && a->worldBounds().overlaps(b->worldBounds()))
+          return true;
+    return false;
+  }
+
+  bool hasFreeTable() const {
+    for (auto& t : this->tables)
+      if (t && !t->isFull) return true;
+    return false;
+  }
+
+  // Entering the counter volume: leave the path and ask for a receipt every second. A second
+  // report of the same arrival (from another volume of the customer) changes nothing.
+  void reachCounter(GameObject& counter) {
+    if (counterother) return;
+    counterother = counter.ref();
+    if (SplineFollower* f = follower()) this->world().removeComponent(f);
+    this->setBool("Idle", true);
+    this->invokeRepeating("Reciptrecieve", 1, 1);
+  }
+
+  void showFill() {
+    if (FillImage* img = Fillimg.get()) img->setFillAmount(fillimgamount / this->eatingTime);
+  }
+
+  void tableChosen(Table&) {}
+};
+
+}  // namespace tt

@@ -1,0 +1,484 @@
+// Physics: trigger reports (enter once, stay every step, exit once; who hears them, and when a
+// pair ends early), the overlap tests of every shape pair, and the character mover.
+#include "host/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture.h"
+
+using namespace tt;
+using tt::test::TestWorld;
+
+namespace {
+
+// Writes "<receiver> <phase> <other>" for every report, into a log owned by the test (so
+// reports to objects that are destroyed later can still be read).
+class TriggerLog : public ComponentT<TriggerLog> {
+ public:
+  static constexpr const char* kTypeName = "TriggerLog";
+  std::vector<std::string>* sink = nullptr;
+  bool destroySelfOnEnter = false;
+  void onTriggerEnter(GameObject& other) override {
+    note("enter", other);
+    if (destroySelfOnEnter) world().destroy(&gameObject());
+  }
+  void onTriggerStay(GameObject& other) override { note("stay", other); }
+  void onTriggerExit(GameObject& other) override { note("exit", other); }
+
+ private:
+  void note(const char* phase, GameObject& other) {
+    sink->push_back(gameObject().name + " " + phase + " " + other.name);
+  }
+};
+
+// Consecutive equal lines collapsed to "line xN", so a long stay reads as one entry.
+std::vector<std::string> collapsed(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < lines.size();) {
+    size_t j = i;
+    while (j < lines.size() && lines[j] == lines[i]) ++j;
+    out.push_back(j - i == 1 ? lines[i] : lines[i] + " x" + std::to_string(j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::vector<std::string> linesOf(const std::vector<std::string>& log, const std::string& receiver) {
+  std::vector<std::string> out;
+  for (const auto& l : log)
+    if (l.rfind(receiver + " ", 0) == 0) out.push_back(l);
+  return out;
+}
+
+// A static trigger "Volume" (2 x 2 x 2 at the origin) and a kinematic body "Mover" whose sphere
+// collider sits on its child "Probe"; every object logs what it hears.
+struct TriggerScene {
+  TestWorld tw;
+  std::vector<std::string> log;
+  GameObject* volume;
+  GameObject* mover;
+  GameObject* probe;
+  RigidBody* body;
+  SphereCollider* sphere;
+
+  explicit TriggerScene(Vec3 moverPos, Vec3 velocity = {}) {
+    volume = &tw.volume("Volume", "Untagged", {0, 0, 0}, {2, 2, 2});
+    mover = &tw.object("Mover", nullptr, moverPos);
+    body = &tw.add<RigidBody>(*mover);
+    body->velocity = velocity;
+    probe = &tw.object("Probe", mover);
+    sphere = &tw.add<SphereCollider>(*probe);
+    sphere->radius = 0.5f;
+    for (GameObject* o : {volume, mover, probe}) listen(*o);
+  }
+  void listen(GameObject& o) { tw.add<TriggerLog>(o).sink = &log; }
+  void physicsStep() { tw.world().step(World::kFixedStep); }  // exactly one physics step
+};
+
+TEST(Triggers, EnterOnceStayEveryLaterStepExitOnceToObjectAndBody) {
+  // 0.1 per step from x = -2.05: the sphere overlaps the volume on steps 6 to 35 (|x| <= 1.5).
+  TriggerScene s({-2.05f, 0, 0}, {5, 0, 0});
+  s.tw.advance(0.5);  // 25 steps
+  EXPECT_EQ(s.tw.world().physics().activePairCount(), 1u);
+  EXPECT_EQ(collapsed(linesOf(s.log, "Volume")),
+            (std::vector<std::string>{"Volume enter Probe", "Volume stay Probe x19"}));
+  s.tw.advance(0.5);  // 50 steps
+  EXPECT_EQ(s.tw.world().physics().activePairCount(), 0u);
+  EXPECT_EQ(collapsed(linesOf(s.log, "Volume")),
+            (std::vector<std::string>{"Volume enter Probe", "Volume stay Probe x29", "Volume exit Probe"}));
+  // The collider's object and its body's object both hear it; "other" is the collider's object.
+  for (const char* who : {"Probe", "Mover"})
+    EXPECT_EQ(collapsed(linesOf(s.log, who)),
+              (std::vector<std::string>{std::string(who) + " enter Volume", std::string(who) + " stay Volume x29",
+                                        std::string(who) + " exit Volume"}));
+}
+
+TEST(Triggers, PairEndsWithExitToTheRemainingSideOnly) {
+  enum How { Disable, Deactivate, Destroy };
+  struct Case {
+    const char* name;
+    How how;
+    bool moverSideLeaves;   // else the volume leaves
+    bool destroyBodyObject; // destroy the body's object rather than the collider's
+  };
+  const Case cases[] = {
+      {"probe disabled", Disable, true, false},     {"probe deactivated", Deactivate, true, false},
+      {"probe destroyed", Destroy, true, false},    {"body object destroyed", Destroy, true, true},
+      {"volume disabled", Disable, false, false},   {"volume deactivated", Deactivate, false, false},
+      {"volume destroyed", Destroy, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriggerScene s({0, 0, 0});
+    s.physicsStep();
+    s.physicsStep();
+    ASSERT_EQ(s.log.size(), 6u);  // enter and stay to each of the three
+    s.log.clear();
+
+    GameObject* target = c.moverSideLeaves ? (c.destroyBodyObject ? s.mover : s.probe) : s.volume;
+    Collider* col = c.moverSideLeaves ? static_cast<Collider*>(s.sphere) : s.volume->getComponent<BoxCollider>();
+    switch (c.how) {
+      case Disable: col->setEnabled(false); break;
+      case Deactivate: target->setActive(false); break;
+      case Destroy: s.tw.world().destroy(target); break;
+    }
+    // A destroy is reported at once, while the leaving object still answers; the others are
+    // found at the next physics step.
+    if (c.how != Destroy) {
+      EXPECT_TRUE(s.log.empty());
+      s.physicsStep();
+    }
+    std::vector<std::string> expected =
+        c.moverSideLeaves ? std::vector<std::string>{"Volume exit Probe"}
+                          : std::vector<std::string>{"Probe exit Volume", "Mover exit Volume"};
+    EXPECT_EQ(s.log, expected);
+    s.physicsStep();
+    s.physicsStep();
+    EXPECT_EQ(s.log, expected);  // no stays, no second exit
+    EXPECT_EQ(s.tw.world().physics().activePairCount(), 0u);
+  }
+}
+
+TEST(Triggers, BodyDestroyedByItsOwnEnterHookLeavesWithExitToTheVolume) {
+  TriggerScene s({0, 0, 0});
+  s.probe->getComponent<TriggerLog>()->destroySelfOnEnter = true;
+  s.physicsStep();
+  EXPECT_EQ(s.log, (std::vector<std::string>{"Volume enter Probe", "Probe enter Volume", "Mover enter Volume",
+                                             "Volume exit Probe"}));
+  s.physicsStep();
+  EXPECT_EQ(s.log.size(), 4u);
+}
+
+TEST(Triggers, PairsThatNeverReport) {
+  struct Case {
+    const char* name;
+    std::function<void(TestWorld&)> build;
+  };
+  auto sphere = [](TestWorld& tw, GameObject& o, bool trigger) {
+    auto& c = tw.add<SphereCollider>(o);
+    c.isTrigger = trigger;
+  };
+  const Case cases[] = {
+      {"static trigger beside static trigger",
+       [](TestWorld& tw) {
+         tw.volume("A", "Untagged", {0, 0, 0}, {2, 2, 2});
+         tw.volume("B", "Untagged", {0.5f, 0, 0}, {2, 2, 2});
+       }},
+      {"two colliders of the same body",
+       [&](TestWorld& tw) {
+         GameObject& body = tw.object("Body");
+         tw.add<CharacterController>(body);
+         sphere(tw, body, false);
+         tw.volume("Child", "Untagged", {0, 0, 0}, {1, 1, 1}, &body);
+       }},
+      {"two solid bodies",
+       [&](TestWorld& tw) {
+         GameObject& a = tw.object("A");
+         tw.add<RigidBody>(a);
+         sphere(tw, a, false);
+         GameObject& b = tw.object("B", nullptr, {0.5f, 0, 0});
+         tw.add<RigidBody>(b);
+         sphere(tw, b, false);
+       }},
+      {"solid body on a static solid",
+       [&](TestWorld& tw) {
+         tw.floor();
+         GameObject& a = tw.object("A");
+         tw.add<RigidBody>(a);
+         sphere(tw, a, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld tw;
+    std::vector<std::string> log;
+    c.build(tw);
+    tw.world().forEachActiveInScene([&](GameObject& o) {
+      tw.add<TriggerLog>(o).sink = &log;
+      return true;
+    });
+    tw.advance(0.2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(tw.world().physics().activePairCount(), 0u);
+  }
+}
+
+TEST(Triggers, ReportsFollowPairOrderWithExitsFirst) {
+  TriggerScene s({0, 0, 0});
+  for (const char* name : {"B", "C"}) s.listen(s.tw.volume(name, "Untagged", {10, 0, 0}, {2, 2, 2}));
+  s.physicsStep();
+  s.log.clear();
+  s.mover->setPosition({10, 0, 0});  // leaves Volume and enters B and C in the same step
+  s.physicsStep();
+  EXPECT_EQ(linesOf(s.log, "Mover"),
+            (std::vector<std::string>{"Mover exit Volume", "Mover enter B", "Mover enter C"}));
+}
+
+// ---- overlap tests ---------------------------------------------------------------------------------
+
+struct ShapeSpec {
+  ColliderShape kind;
+  Vec3 pos;
+  Quat rot;
+  Vec3 size;  // box size; x = radius and y = height for spheres and capsules
+};
+
+Quat deg(float x, float y, float z) { return Quat::euler({x, y, z}); }
+
+Collider& addShape(TestWorld& tw, GameObject& o, const ShapeSpec& s) {
+  o.setPosition(s.pos);
+  o.setRotation(s.rot);
+  if (s.kind == ColliderShape::Box) {
+    auto& c = tw.add<BoxCollider>(o);
+    c.size = s.size;
+    return c;
+  }
+  if (s.kind == ColliderShape::Sphere) {
+    auto& c = tw.add<SphereCollider>(o);
+    c.radius = s.size.x;
+    return c;
+  }
+  auto& c = tw.add<CapsuleCollider>(o);
+  c.radius = s.size.x;
+  c.height = s.size.y;
+  return c;
+}
+
+TEST(Overlap, EveryShapePairIncludingRotatedBoxesAndTouching) {
+  using K = ColliderShape;
+  const Quat none;
+  const ShapeSpec diamond{K::Box, {}, deg(0, 45, 0), {2, 2, 2}};  // corners at x, z = +-1.414
+  const ShapeSpec cube{K::Box, {}, none, {1, 1, 1}};
+  const ShapeSpec pillar{K::Capsule, {}, none, {0.5f, 2, 0}};    // core y = -0.5..0.5
+  const ShapeSpec ball{K::Sphere, {}, none, {0.5f, 0, 0}};
+  // Two cubes whose nearest edges cross at right angles (touching at x = 2.83), turned as a
+  // whole so that their bounds overlap: only an edge-by-edge axis can separate them.
+  const Quat turn = deg(20, 30, 10);
+  auto turned = [&](Vec3 pos, Quat rot) { return ShapeSpec{K::Box, turn * pos, turn * rot, {2, 2, 2}}; };
+  struct Case {
+    const char* name;
+    ShapeSpec target, probe;
+    bool overlap;
+  };
+  const Case cases[] = {
+      {"sphere in the bounds of a turned box but outside it", diamond, {K::Sphere, {1.2f, 0, 0.6f}, none, {0.25f, 0, 0}}, false},
+      {"sphere reaching a turned box's face", diamond, {K::Sphere, {1.2f, 0, 0.6f}, none, {0.3f, 0, 0}}, true},
+      {"sphere just past a turned box's corner", diamond, {K::Sphere, {1.45f, 0, 0}, none, {0.1f, 0, 0}}, true},
+      {"box on a turned box's corner", diamond, {K::Box, {1.45f, 0, 0}, none, {0.2f, 0.2f, 0.2f}}, true},
+      {"box in a turned box's bounds only", diamond, {K::Box, {1.2f, 0, 1.2f}, none, {0.4f, 0.4f, 0.4f}}, false},
+      {"capsule in a turned box's bounds only", diamond, {K::Capsule, {1.2f, 0, 0.6f}, none, {0.25f, 1, 0}}, false},
+      {"lying capsule on a turned box's corner", diamond, {K::Capsule, {2.1f, 0, 0}, deg(0, 0, 90), {0.1f, 1.4f, 0}}, true},
+      {"cubes face to face, touching", cube, {K::Box, {1, 0, 0}, none, {1, 1, 1}}, true},
+      {"crossed edges apart", turned({}, deg(0, 45, 0)), turned({2.9f, 0, 0}, deg(0, 0, 45)), false},
+      {"crossed edges overlapping", turned({}, deg(0, 45, 0)), turned({2.75f, 0, 0}, deg(0, 0, 45)), true},
+      {"spheres touching", ball, {K::Sphere, {1, 0, 0}, none, {0.5f, 0, 0}}, true},
+      {"spheres apart", ball, {K::Sphere, {0.7f, 0.75f, 0}, none, {0.5f, 0, 0}}, false},
+      {"sphere touching a capsule's cap", pillar, {K::Sphere, {0.8f, 1.1f, 0}, none, {0.5f, 0, 0}}, true},
+      {"sphere beside a capsule's cap", pillar, {K::Sphere, {0.8f, 1.2f, 0}, none, {0.5f, 0, 0}}, false},
+      {"lying capsule touching an upright one", pillar, {K::Capsule, {0, 1.5f, 0}, deg(0, 0, 90), {0.5f, 2, 0}}, true},
+      {"crossed capsules apart", pillar, {K::Capsule, {0.9f, 1.3f, 0.4f}, deg(0, 0, 45), {0.3f, 2, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld tw;
+    GameObject& t = tw.object("Target");
+    Collider& target = addShape(tw, t, c.target);
+    target.isTrigger = true;
+    GameObject& p = tw.object("Probe");
+    tw.add<RigidBody>(p);
+    Collider& probe = addShape(tw, p, c.probe);
+    // The negative cases must get past the bounds so the exact test decides.
+    if (!c.overlap) {
+      EXPECT_TRUE(target.worldBounds().overlaps(probe.worldBounds()));
+    }
+    tw.world().step(World::kFixedStep);
+    EXPECT_EQ(tw.world().physics().activePairCount(), c.overlap ? 1u : 0u);
+  }
+}
+
+TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
+  // Seeded mix of small and huge spheres, static and on bodies, triggers and solids; huge ones
+  // take the grid's "test against everything" path, and a moved static one forces a rebuild.
+  TestWorld tw;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-20, 20), unit(0, 1);
+  struct Item {
+    GameObject* obj;
+    SphereCollider* col;
+    int body;  // -1: static
+  };
+  std::vector<Item> items;
+  std::vector<GameObject*> bodies;
+  for (int i = 0; i < 20; ++i) {
+    GameObject& b = tw.object("Body" + std::to_string(i), nullptr, {pos(rng), 0, pos(rng)});
+    tw.add<RigidBody>(b).velocity = {pos(rng), 0, pos(rng)};
+    bodies.push_back(&b);
+  }
+  for (int i = 0; i < 400; ++i) {
+    int body = unit(rng) < 0.5f ? int(unit(rng) * 19.99f) : -1;
+    GameObject& o = tw.object("C" + std::to_string(i), body >= 0 ? bodies[body] : nullptr);
+    o.setPosition({pos(rng), pos(rng) * 0.1f, pos(rng)});
+    auto& c = tw.add<SphereCollider>(o);
+    c.radius = unit(rng) < 0.02f ? 15 : 0.2f + unit(rng);
+    c.isTrigger = unit(rng) < 0.5f;
+    items.push_back({&o, &c, body});
+  }
+  // Each pair reports to the collider's object and, for a child of a body, to the body too.
+  auto receivers = [&](const Item& it) { return it.body >= 0 ? 2u : 1u; };
+  auto bruteForce = [&] {
+    std::set<std::pair<size_t, size_t>> pairs;
+    for (size_t i = 0; i < items.size(); ++i)
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        const Item &a = items[i], &b = items[j];
+        if (!(a.col->isTrigger || b.col->isTrigger) || (a.body < 0 && b.body < 0) || a.body == b.body) continue;
+        if (distance(a.obj->position(), b.obj->position()) <= a.col->radius + b.col->radius) pairs.insert({i, j});
+      }
+    return pairs;
+  };
+  std::vector<std::string> log;
+  for (auto& it : items) tw.add<TriggerLog>(*it.obj).sink = &log;
+  for (auto* b : bodies) tw.add<TriggerLog>(*b).sink = &log;
+  std::set<std::pair<size_t, size_t>> before;
+  Item* someStatic = nullptr;
+  for (auto& it : items)
+    if (it.body < 0 && !someStatic) someStatic = &it;
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    if (step == 2) someStatic->obj->setPosition(bodies[0]->position());
+    log.clear();
+    tw.world().step(World::kFixedStep);
+    auto now = bruteForce();
+    size_t reports = 0;
+    for (auto& pr : now) reports += receivers(items[pr.first]) + receivers(items[pr.second]);
+    for (auto& pr : before)
+      if (!now.count(pr)) reports += receivers(items[pr.first]) + receivers(items[pr.second]);
+    EXPECT_GT(now.size(), 50u);
+    EXPECT_EQ(tw.world().physics().activePairCount(), now.size());
+    EXPECT_EQ(log.size(), reports);
+    before = now;
+  }
+}
+
+// ---- character mover -------------------------------------------------------------------------------
+
+// A floor with its top at y = 0, a solid wall whose near face is at x = 2 (none for thickness
+// 0), a trigger volume in the way and a player standing at the origin with its own solid
+// collider and trigger child.
+struct MoverScene {
+  TestWorld tw;
+  GameObject* player;
+  CharacterController* cc;
+
+  explicit MoverScene(float wallThickness = 1, float floorHalfX = 50) {
+    tw.floor(floorHalfX, 50);
+    if (wallThickness > 0) {
+      GameObject& wall = tw.object("Wall", nullptr, {2 + wallThickness / 2, 1, 0});
+      tw.add<BoxCollider>(wall).size = {wallThickness, 2, 20};
+    }
+    tw.volume("Zone", "Untagged", {1, 1, 0}, {1, 2, 1});
+    player = &tw.object("Player");
+    cc = &tw.add<CharacterController>(*player);
+    auto& own = tw.add<CapsuleCollider>(*player);
+    own.center = {0, 1, 0};
+    tw.volume("Reach", "Untagged", {0, 1, 0}, {2, 2, 2}, player);
+    tw.frame();
+  }
+  Vec3 pos() const { return player->position(); }
+};
+
+void expectNear(Vec3 a, Vec3 b, float tol = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST(CharacterMover, MovesSlidesAndStopsAgainstSolids) {
+  struct Case {
+    const char* name;
+    float wallThickness;
+    Vec3 motion, end;
+    bool grounded;
+  };
+  const Case cases[] = {
+      {"free motion passes triggers and its own colliders", 1, {0.5f, 0, 3}, {0.5f, 0, 3}, false},
+      {"stops at a wall", 1, {3.5f, 0, 0}, {1.5f, 0, 0}, false},
+      {"slides along a wall", 1, {3, 0, 3}, {1.5f, 0, 3}, false},
+      {"a thin wall in one long move", 0.1f, {3.5f, 0, 0}, {1.5f, 0, 0}, false},
+      {"pressed onto the floor", 1, {0, -0.3f, 0}, {0, 0, 0}, true},
+      {"into the wall with gravity", 1, {3, -0.1f, 0}, {1.5f, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoverScene s(c.wallThickness);
+    s.cc->move(c.motion);
+    expectNear(s.pos(), c.end);
+    EXPECT_EQ(s.cc->isGrounded(), c.grounded);
+  }
+}
+
+TEST(CharacterMover, VelocityIsTheActualDisplacementPerFrame) {
+  MoverScene s;
+  s.cc->move({3, 0, 0});  // blocked after 1.5
+  expectNear(s.cc->velocity(), {1.5f * 60, 0, 0}, 1e-2f);
+}
+
+TEST(CharacterMover, WalkingOffALedgeEndsGroundedAndFalls) {
+  MoverScene s(0, 1);  // floor x = -1..1, no wall
+  const float speed = 3, gravity = 20, dt = float(TestWorld::kFrame);
+  Vec3 md;
+  bool groundedOnFloor = false;
+  // The player's own loop: grounded, walk; always pulled down by one frame of gravity.
+  while (s.pos().x < 2.5f) {
+    if (s.cc->isGrounded()) md = {speed, 0, 0};
+    if (s.pos().x < 0.5f && s.cc->isGrounded()) groundedOnFloor = true;
+    md.y -= gravity * dt;
+    s.cc->move(md * dt);
+    s.tw.frame();
+    ASSERT_LT(s.tw.time(), 5.0);
+  }
+  EXPECT_TRUE(groundedOnFloor);
+  EXPECT_FALSE(s.cc->isGrounded());
+  EXPECT_LT(s.pos().y, -0.1f);
+  EXPECT_LT(s.cc->velocity().y, 0);
+}
+
+TEST(CharacterMover, NonFiniteMotionIsIgnored) {
+  MoverScene s;
+  s.cc->move({0.5f, -0.1f, 0});
+  Vec3 pos = s.pos(), vel = s.cc->velocity();
+  ASSERT_TRUE(s.cc->isGrounded());
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (Vec3 m : {Vec3{nan, 0, 0}, Vec3{0, inf, 0}, Vec3{1, 0, -inf}}) {
+    s.cc->move(m);
+    EXPECT_EQ(s.pos(), pos);
+    EXPECT_EQ(s.cc->velocity(), vel);
+    EXPECT_TRUE(s.cc->isGrounded());
+  }
+}
+
+TEST(Queries, RaycastAndOverlapSeeParticipatingSolidsOnly) {
+  MoverScene s;
+  Physics& ph = s.tw.world().physics();
+  GameObject* wall = s.tw.world().findPath("/Wall");
+  ASSERT_NE(wall, nullptr);
+  EXPECT_NEAR(ph.raycastSolid({-5, 1, 0}, {1, 0, 0}, 10), 4.5f, 1e-4f);  // the player's own capsule
+  EXPECT_NEAR(ph.raycastSolid({0.8f, 1, 0}, {2, 0, 0}, 10), 1.2f, 1e-4f);  // through the trigger
+  EXPECT_LT(ph.raycastSolid({0.8f, 1, 0}, {1, 0, 0}, 1), 0);
+  EXPECT_NEAR(ph.raycastSolid({2.2f, 5, 0}, {0, -1, 0}, 10), 3, 1e-4f);    // top of the wall
+  auto hits = ph.overlapSolids({{1.8f, 0.5f, -0.1f}, {2.2f, 1.5f, 0.1f}});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(&hits[0]->gameObject(), wall);
+  wall->setActive(false);
+  EXPECT_TRUE(ph.overlapSolids({{1.8f, 0.5f, -0.1f}, {2.2f, 1.5f, 0.1f}}).empty());
+  EXPECT_LT(ph.raycastSolid({0.8f, 1, 0}, {1, 0, 0}, 100), 0);
+}
+
+}  // namespace
