@@ -27,7 +27,6 @@ void CashBatch::JumpAndRotate(int index, Vec3 localEnd, Vec3 /*rotation*/) {
   GameObject* item = money[index].get();
   if (!item) return;
   ObjectRef landed = item->ref();
-  if (auto* b = item->getComponent<BoxCollider>()) b->setEnabled(true);
   // Collectable only once it rests: the collider switches on at landing.
   tweens().localJump(*item, localEnd, jumpPower, 1, duration, [landed] {
     if (GameObject* o = landed.get())

@@ -75,7 +75,7 @@ TEST(CashBatch, CollectableOnlyAfterLandingAndGoneTheFrameAfterTheLast) {
   for (int i = 0; i < 4; ++i) items.push_back(pile.child(i)->ref());
 
   p.w.advance(0.5);  // mid-jump: nothing touched
-  for (auto& it : items) EXPECT_EQ(it->tag, "Money");
+  for (auto& it : items) ASSERT_TRUE(it) << "collected mid-jump";
   EXPECT_EQ(p.w.store().getInt("totaldollar", 0), 0);
 
   // Land, then fly in; wait for the frame the last one is destroyed.
