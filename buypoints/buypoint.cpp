@@ -28,8 +28,9 @@ constexpr int kTickClip = 0;
 constexpr int kUnlockClip = 4;
 constexpr double kRemoveDelay = 0.7;
 constexpr double kSecondPassengerDelay = 0.5;
-// Routine 3's passenger is the last one: it hands the zone over to removal.
-constexpr int32_t kMaxReleasedPassengers = 4;
+// The routine that sends the fourth passenger hands the zone over to removal; later routines
+// end with the deactivation before they send anyone.
+constexpr int32_t kZoneRemovingRoutine = 3;
 
 void playClip(Audiomanager* audio, int index) {
   if (!audio) return;
@@ -106,8 +107,6 @@ FAMILY_TEMPLATE void FAMILY::completePurchase() {
     for (int32_t va = 0; va < n; ++va) self().PC(va);
     if (self().Buypointobjects) self().Buypointobjects->setActive(false);
     if (objecttounlock) objecttounlock->setActive(true);
-    // With no passenger to send there is no routine to hand the zone over to removal.
-    if (n <= 0) UnlockObject();
     StopSpend();
   } else if constexpr (P.paidOff == PaidOff::UnlockOnly) {
     // The ticks stop with the destruction, which takes effect as soon as this tick returns.
@@ -167,9 +166,9 @@ void Simple_Buypoints2::PC(int32_t va) {
     GameObject* parent = gameObject().parent();
     _passengerspawner = parent ? world().findFirst<PassengerPawner2>(*parent) : nullptr;
     if (auto* passengers = _passengerspawner.get()) sendPassenger(*passengers);
-    // The last passenger sent hands the zone over to removal, also when fewer than four are
-    // asked for; waiting routines end when UnlockObject deactivates the zone.
-    if (va == std::min(newpassengerrequired, kMaxReleasedPassengers) - 1) UnlockObject();
+    // With fewer than four routines none removes the zone: it stays, without its visible part,
+    // until the next start's restore finds the unlocked flag.
+    if (va == kZoneRemovingRoutine) UnlockObject();
     return RoutineStep::finish();
   });
 }

@@ -13,6 +13,8 @@ void MyScript::start() {
     initializeAnalytics();
 }
 
+void MyScript::onDestroy() { world().analytics().cancelTrackingRequest(this); }
+
 void MyScript::initializeAnalytics() {
   if (initialized_) return;
   initialized_ = true;

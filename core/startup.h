@@ -16,6 +16,8 @@ class MyScript : public ComponentT<MyScript>, public TrackingAuthorizationListen
   static constexpr const char* kTypeName = "MyScript";
 
   void start() override;
+  // An unanswered tracking request must not call back into a destroyed component.
+  void onDestroy() override;
 
   // Whatever the user answers, analytics starts.
   void OnNotDetermined() override { initializeAnalytics(); }

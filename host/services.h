@@ -60,6 +60,11 @@ class Analytics {
     ++requestCount_;
     pending_ = listener;
   }
+  // Forgets `listener` if its request is still unanswered: a listener that goes away (a destroyed
+  // component) calls this so a late answer never reaches it. Other listeners are left alone.
+  virtual void cancelTrackingRequest(const TrackingAuthorizationListener* listener) {
+    if (listener && pending_ == listener) pending_ = nullptr;
+  }
   int initializeCount() const { return initializeCount_; }
   int requestCount() const { return requestCount_; }
   bool hasPendingRequest() const { return pending_ != nullptr; }

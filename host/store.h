@@ -40,6 +40,28 @@ std::unique_ptr<StoreBackend> makeMemoryBackend();
 // SQLite file in WAL mode. A file that is not a readable save is renamed to PATH.corrupt-N and a
 // warning is returned through `warning` before a fresh store starts.
 std::unique_ptr<StoreBackend> makeSqliteBackend(const std::string& path, std::string* warning = nullptr);
+
+// A page's named text slots: the browser's localStorage, or a map in tests.
+class TextSlots {
+ public:
+  virtual ~TextSlots() = default;
+  virtual std::optional<std::string> get(const std::string& name) = 0;
+  virtual bool set(const std::string& name, const std::string& text) = 0;  // false: not stored (quota)
+};
+// The whole save as one text in the slot `name`; each flush is one write of that slot, so a frame
+// lands whole or not at all (the browser has no transactions). A slot whose text is not a
+// readable save is copied to name.corrupt-N first, reported through `warning` (or stderr), and a
+// fresh save starts; the copy is never overwritten.
+std::unique_ptr<StoreBackend> makeTextSlotBackend(std::unique_ptr<TextSlots> slots, std::string name,
+                                                  std::string* warning = nullptr);
+#ifdef __EMSCRIPTEN__
+// The browser build's save: the page's localStorage, slot "<keyPrefix>.progress" (one write per
+// frame that changed something). Throws StoreError when the page has no localStorage at all
+// (some private modes); the caller may fall back to makeMemoryBackend().
+std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix = "tickettown",
+                                               std::string* warning = nullptr);
+#endif
+
 // $XDG_DATA_HOME/tickettown/progress.db, or ~/.local/share/tickettown/progress.db.
 std::string defaultSavePath();
 

@@ -731,6 +731,7 @@ void World::step(double dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   ++frame_;
   time_ += dt;
+  audio_->played.clear();  // the back end has had last frame's sounds
   physicsAccumulator_ += dt;
 
   // 2. physics steps

@@ -67,6 +67,7 @@ void DigitalLab_counter::Headphone() {
 // ---- customer ----------------------------------------------------------------------------------
 
 void DigitalLab_customer::fields(FieldVisitor& v) {
+  v("tables", tables);
   v("anim", anim);
   v("eatingTime", eatingTime);
   v("exitTransform", exitTransform);

@@ -32,6 +32,7 @@ void Disscusion_Sofa::checksofafill() {
 // ---- customer ----------------------------------------------------------------------------------
 
 void Disscusion_customer::fields(FieldVisitor& v) {
+  v("tables", tables);
   v("anim", anim);
   v("eatingTime", eatingTime);
   v("exitTransform", exitTransform);
@@ -39,6 +40,7 @@ void Disscusion_customer::fields(FieldVisitor& v) {
   v("moneyPrefab", moneyPrefab);
   v("agentwait", agentwait);
   v("filled", filled);
+  v("sofa", sofa);
   v("Fillimg", Fillimg);
   v("fillimgamount", fillimgamount);
   v("fillimgobject", fillimgobject);

@@ -59,7 +59,7 @@ class Disscusion_customer
   void GotoExit();
 };
 
-inline constexpr RoomSpawnerTraits kDiscussionSpawner{"Disscusion_customer", false};
+inline constexpr RoomSpawnerTraits kDiscussionSpawner{"Disscusion_customer", false, false};
 
 class Disscusion_spawner
     : public RoomSpawner<Disscusion_spawner, Disscusion_customer, Disscusion_table, kDiscussionSpawner> {

@@ -75,7 +75,7 @@ class customerRoom2
   void tableChosen(Customertable2& t) { Fillimg = t.fillimg; }
 };
 
-inline constexpr RoomSpawnerTraits kGameRoomSpawner{"Customer", false};
+inline constexpr RoomSpawnerTraits kGameRoomSpawner{"Customer", false, false};
 
 class CustomersSpawner2
     : public RoomSpawner<CustomersSpawner2, customerRoom2, Customertable2, kGameRoomSpawner> {

@@ -1,6 +1,8 @@
 // What the customers of the three rooms share: finding their room, choosing a free table,
 // the arrival test, turning to the chair's facing, and paying and leaving.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "host/frontend.h"
@@ -16,8 +18,12 @@ namespace tt {
 inline constexpr float kSeatTurnSpeed = 150;
 
 // Angles read back from a rotation carry float noise, so a chair placed at exactly 90 degrees
-// may read 89.99999; within a thousandth of a degree counts as the same angle.
-inline bool sameAngle(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+// may read 89.99999 (and one at 0 may read 359.99999); within a thousandth of a degree, all the
+// way round, counts as the same angle.
+inline bool sameAngle(float a, float b) {
+  float d = std::fmod(std::fabs(a - b), 360.0f);
+  return std::min(d, 360.0f - d) < 1e-3f;
+}
 
 template <class Self, class Table, class Spawner>
 class RoomCustomer : public ComponentT<Self> {
@@ -31,10 +37,7 @@ class RoomCustomer : public ComponentT<Self> {
   // A uniformly random free table of this customer's list, or none while every one is reserved
   // (the caller then waits and tries again instead of drawing forever).
   Table* CheckTableAvalable() {
-    bool anyFree = false;
-    for (auto& t : tables)
-      if (t && !t->isFull) anyFree = true;
-    if (!anyFree) return nullptr;
+    if (!anyFreeTable()) return nullptr;
     for (;;) {
       Table* t = tables[this->random().range(0, int32_t(tables.size()))].get();
       if (t && !t->isFull) return t;
@@ -48,6 +51,7 @@ class RoomCustomer : public ComponentT<Self> {
   float rotationSpeed = 0;
   Ref<Spawner> _CustomerSpawner;
   bool left_ = false;  // got up and walks out; never sits again
+  ObjectRef room_;     // the room it was created in; the lab's customers move under their table
 
   GameObject& roomRoot() const {
     GameObject* p = this->gameObject().parent();
@@ -56,11 +60,31 @@ class RoomCustomer : public ComponentT<Self> {
 
   // Before the first frame: the room's spawner, the own agent and the room's active tables.
   void findPartners() {
+    room_ = roomRoot().ref();
     _CustomerSpawner = this->world().template findFirst<Spawner>(roomRoot());
     agent = this->template getComponent<NavAgent>();
     if (agent) agent->updateRotation = true;
+    collectTables();
+  }
+
+  void collectTables() {
     tables.clear();
-    for (Table* t : this->world().template findAll<Table>(roomRoot())) tables.emplace_back(t);
+    if (GameObject* room = room_.get())
+      for (Table* t : this->world().template findAll<Table>(*room)) tables.emplace_back(t);
+  }
+
+  // Whether a table of the list is free. A customer finds its tables when it is created; only
+  // when all of them are reserved does it look at the room again, so one that waits takes a
+  // table unlocked in the meantime instead of waiting for a busy one (or forever, with none).
+  bool anyFreeTable() {
+    auto freeOne = [this] {
+      for (auto& t : tables)
+        if (t && !t->isFull) return true;
+      return false;
+    };
+    if (freeOne()) return true;
+    collectTables();
+    return freeOne();
   }
 
   bool arrivedAtDestination() const {

@@ -44,7 +44,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
     GameObject* counter = counterother.get();
     // Nothing free to walk to: keep waiting at the counter (and keep the queue behind waiting)
     // rather than taking a receipt for a table that does not exist.
-    if (!counter || !hasFreeTable()) return;
+    if (!counter || !this->anyFreeTable()) return;
     ObjectRef self = this->object();
     handOverReceipt(*counter, this->gameObject(), [this, self] {
       if (!self) return;
@@ -91,12 +91,6 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
       for (Collider* b : volume.getComponents<Collider>())
         if (a->participates() && b->participates() && a->worldBounds().overlaps(b->worldBounds()))
           return true;
-    return false;
-  }
-
-  bool hasFreeTable() const {
-    for (auto& t : this->tables)
-      if (t && !t->isFull) return true;
     return false;
   }
 

@@ -15,6 +15,7 @@ namespace tt {
 struct RoomSpawnerTraits {
   const char* waveMethod;  // the repeating call that sends the first wave
   bool countInWholeScene;  // the lab counts its tables in the whole scene, the others in the room
+  bool countStopsAtZero;   // the lab's first path never takes the count below 0
 };
 
 template <class Self, class CustomerT, class Table, const RoomSpawnerTraits& P>
@@ -27,9 +28,9 @@ class RoomSpawner : public ComponentT<Self> {
   void start() override {
     tablesCount = P.countInWholeScene ? this->world().template countInScene<Table>()
                                       : this->world().template count<Table>(roomRoot());
-    // A room without a table gets no first wave: its count would never come down to 0 and the
-    // wave would never stop. Customers still come when exits and buy points ask for them.
-    if (tablesCount > 0) this->invokeRepeating(P.waveMethod, 1, 1);
+    // A room without a table gets no first wave where the count would go below 0 and never come
+    // back to 0: the wave would never stop. Customers still come when exits and buy points ask.
+    if (tablesCount > 0 || P.countStopsAtZero) this->invokeRepeating(P.waveMethod, 1, 1);
   }
 
  protected:

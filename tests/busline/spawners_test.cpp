@@ -7,17 +7,24 @@
 namespace tt::test {
 namespace {
 
-constexpr double kTol = 0.021;  // one physics step / frame of slack on event times
+// The scene's start hooks run in the first frame, so its timeline begins one frame in; a passenger
+// spawner shown later starts one frame after it is shown. One frame of slack covers the latter.
+constexpr double kSceneStart = TestWorld::kFrame;
+constexpr double kTol = 0.021;
 
+// `want` is given in seconds after the scene started.
 void expectTimes(const std::vector<double>& got, const std::vector<double>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], kTol) << "event " << i;
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(got[i], want[i] + kSceneStart, kTol) << "event " << i;
 }
 
-// Runs frame by frame and records, for every passenger on the frame it appears, its place on the path.
-std::vector<float> startPositions(TestWorld& tw, Line1& l, double seconds) {
+// Runs frame by frame and records, for every passenger new since the call, its place on the path
+// on the frame it appears.
+template <class L>
+std::vector<float> startPositions(TestWorld& tw, LineScene<L>& l, double seconds) {
   std::vector<float> out;
-  size_t seen = 0;
+  size_t seen = l.passengers(tw).size();
   tw.advanceUntil([&] {
     auto ps = l.passengers(tw);
     for (size_t i = seen; i < ps.size(); ++i)
@@ -34,7 +41,7 @@ TEST(BusSpawner, FirstBatchOfLineOneThenPassengersNearTheCounter) {
   Creations buses(tw, "Bus"), passengers(tw, "Passenger");
   bool shownAt3 = false;
   tw.advanceUntil([&] { return l.pawnerObject->activeSelf(); }, 10);
-  shownAt3 = std::abs(tw.time() - 3.0) < kTol;
+  shownAt3 = std::abs(tw.time() - 3.0 - kSceneStart) < kTol;
   EXPECT_TRUE(shownAt3) << "shown at " << tw.time();
   EXPECT_EQ(l.busSpawner->busstopCount, 0);
 
@@ -58,7 +65,10 @@ TEST(PassengerPawner, APassengerAskedForDuringTheBatchCountsAgainstIt) {
   ASSERT_EQ(passengers.count(), 1);
   l.pawner->PassengerCustomer();  // as a bus stop does after an upgrade
   std::vector<float> starts = startPositions(tw, l, 5);
-  expectTimes(passengers.times, {4, 4.5, 5, 6});
+  ASSERT_EQ(passengers.count(), 4);
+  EXPECT_NEAR(passengers.times[1], 4.5, 1e-9);
+  passengers.times.erase(passengers.times.begin() + 1);
+  expectTimes(passengers.times, {4, 5, 6});
   // The three created from here on (the one asked for, then 5 s and 6 s) all start near the end.
   for (float p : starts) EXPECT_EQ(p, 0.8f);
   EXPECT_FALSE(l.pawner->firsttime);
@@ -94,15 +104,18 @@ TEST(Busspawner2, ShowsItsPassengerSpawnerWithTheLastBus) {
     return buses.count() == 2;
   }, 5);
   EXPECT_TRUE(shownWithLastBus);
-  tw.advance(5);
+  l.passengerTemplate->template getComponent<SplineFollower>()->position = 0.25f;
+  std::vector<float> starts = startPositions(tw, l, 5);
   expectTimes(buses.times, {1, 2});
   // 2 buses x 2 seats, every 1.5 s from the moment the spawner was shown.
   expectTimes(passengers.times, {3.5, 5, 6.5});
-  tw.advance(1);
-  EXPECT_EQ(passengers.count(), 4);
-  EXPECT_NEAR(passengers.times.back(), 8, kTol);
+  tw.advance(1.5);
+  ASSERT_EQ(passengers.count(), 4);
+  EXPECT_NEAR(passengers.times.back(), 8 + kSceneStart, kTol);
+  tw.advance(3);
+  EXPECT_EQ(passengers.count(), 4) << "the batch stops at the seat count";
   // Line 2 leaves the start position to the template.
-  for (auto* p : l.passengers(tw)) EXPECT_LT(p->getComponent<SplineFollower>()->position, 0.8f);
+  for (float p : starts) EXPECT_EQ(p, 0.25f);
 }
 
 TEST(Busspawner3, FirstBatchOfLineThree) {

@@ -50,7 +50,10 @@ Zone<T> addZone(TestWorld& w, int32_t sr, int32_t price, GameObject* area = null
   z.bp->purchaseAmount = price;
   z.bp->totalpurchaeseamount = price;
   z.bp->fillimgcash = z.fill;
-  if constexpr (std::is_same_v<T, Simple_Buypoints2>) z.bp->Buypointobjects = z.visible;
+  if constexpr (std::is_same_v<T, Simple_Buypoints2>) {
+    z.bp->Buypointobjects = z.visible;
+    z.bp->newpassengerrequired = 4;  // the zone goes 3.7 s after completion
+  }
   return z;
 }
 

@@ -37,8 +37,10 @@ struct LineScene {
   }
 };
 
+using Scene2 = LineScene<Simple_Buypoints2, Busspawner2, PassengerPawner2>;
+
 template <class Scene>
-void checkBusAndTwoPassengers(const char* logLine) {
+void checkBusAndTwoPassengers(bool writesLogLine) {
   TestWorld w;
   addWallet(w, 100);
   Scene s(w, 2);
@@ -50,7 +52,7 @@ void checkBusAndTwoPassengers(const char* logLine) {
   EXPECT_EQ(w.log().count("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), 0);
   w.advance(0.1);
   EXPECT_EQ(s.passengers(), 2);
-  EXPECT_EQ(w.log().count("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), logLine ? 1 : 0);
+  EXPECT_EQ(w.log().count("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), writesLogLine ? 1 : 0);
   w.advance(2);
   EXPECT_EQ(s.buses(), 1);
   EXPECT_EQ(s.passengers(), 2);
@@ -71,38 +73,66 @@ void checkBusAndTwoPassengers(const char* logLine) {
 }
 
 TEST(LineBuypoint, FirstAndThirdLineSendOneBusAndTwoPassengers) {
-  checkBusAndTwoPassengers<LineScene<Simple_Buypoints, BusSpawner, PassengerPawner>>(nullptr);
-  checkBusAndTwoPassengers<LineScene<Simple_Buypoints3, Busspawner3, PassengerPawner3>>("A");
+  checkBusAndTwoPassengers<LineScene<Simple_Buypoints, BusSpawner, PassengerPawner>>(false);
+  checkBusAndTwoPassengers<LineScene<Simple_Buypoints3, Busspawner3, PassengerPawner3>>(true);
 }
 
 TEST(Simple_Buypoints2, SendsAPassengerPerSecondThenGoes) {
-  struct Case { int32_t required; int sent; };
-  // Routines beyond the fourth never run; the last passenger sent hands the zone over to removal.
-  for (Case c : {Case{6, 4}, Case{4, 4}, Case{2, 2}}) {
+  // Routines beyond the fourth end with the zone before they send anyone.
+  for (int32_t required : {6, 4}) {
     TestWorld w;
     addWallet(w, 100);
-    LineScene<Simple_Buypoints2, Busspawner2, PassengerPawner2> s(w, 1);
-    s.z.bp->newpassengerrequired = c.required;
+    Scene2 s(w, 1);
+    s.z.bp->newpassengerrequired = required;
     ObjectRef zone = s.z.obj;
     double done = s.buy();
     EXPECT_EQ(s.buses(), 1);
     EXPECT_FALSE(s.z.visible->activeSelf());
     EXPECT_TRUE(s.z.unlocks->activeSelf());
     EXPECT_TRUE(s.z.obj->activeSelf()) << "the zone stays while passengers leave";
-    for (int k = 0; k < c.sent; ++k) {
+    for (int k = 0; k < 4; ++k) {
       w.advance(done + k + 0.05 - w.time());
-      EXPECT_EQ(s.passengers(), k + 1) << c.required << " required, at " << k << " s";
+      EXPECT_EQ(s.passengers(), k + 1) << required << " required, at " << k << " s";
     }
-    double last = done + (c.sent - 1);
+    double last = done + 3;
     EXPECT_FALSE(s.z.obj->activeSelf());
     w.advance(last + 0.6 - w.time());
     EXPECT_TRUE(zone);
     w.advance(last + 0.75 - w.time());
     EXPECT_FALSE(zone);
     w.advance(3);
-    EXPECT_EQ(s.passengers(), c.sent);
+    EXPECT_EQ(s.passengers(), 4);
     EXPECT_EQ(wallet(w), 100) << "a price of 1 takes nothing: the completing tick is not charged";
   }
+}
+
+TEST(Simple_Buypoints2, FewerThanFourPassengersLeaveTheZoneUntilTheNextStart) {
+  TestWorld w;
+  addWallet(w, 100);
+  Scene2 s(w, 3);
+  s.z.bp->newpassengerrequired = 2;
+  s.buy();
+  EXPECT_EQ(wallet(w), 98);
+  w.advance(5);
+  EXPECT_EQ(s.passengers(), 2);
+  ASSERT_TRUE(s.z.obj->activeSelf()) << "no routine removes the zone";
+  EXPECT_FALSE(s.z.visible->activeSelf());
+
+  // Standing on it again pays into a bought zone: nothing is charged, the owed amount goes below 0.
+  s.z.bp->StartSpend();
+  w.advance(0.25);
+  s.z.bp->StopSpend();
+  EXPECT_EQ(w.store().getInt("21PurchaseAmount", 99), -2);
+  EXPECT_EQ(wallet(w), 98);
+  EXPECT_EQ(s.buses(), 1);
+  EXPECT_EQ(s.passengers(), 2);
+
+  auto run = w.restart();
+  Scene2 again(*run, 3);
+  ObjectRef zone = again.z.obj;
+  run->advance(1);
+  EXPECT_FALSE(zone) << "the restore removes it";
+  EXPECT_EQ(again.passengers(), 0);
 }
 
 }  // namespace

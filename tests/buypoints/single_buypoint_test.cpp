@@ -170,7 +170,7 @@ TYPED_TEST(EveryKind, CompletingTickChargesStoresAndUnlocks) {
   EXPECT_EQ(w.store().getString("3Unlocked"), "True");
   EXPECT_TRUE(z.unlocks->activeSelf());
 
-  w.advance(1);
+  w.advance(4);
   EXPECT_FALSE(zone) << "the zone is gone";
   EXPECT_EQ(wallet(w), 100 - KindExpect<TypeParam>::charged) << "no tick after completion";
 }

@@ -281,6 +281,35 @@ TEST(BusStops, CompletingUpgradeOneHidesTheBuyPoint) {
   EXPECT_EQ(s.passengers(), 1);
 }
 
+TEST(BusStops, ParkedBusShowsTheBuyPointUntilTheFirstBoardingBelowTheLastStage) {
+  for (int32_t stage : {0, 1, 2}) {
+    TestWorld w;
+    w.store().setInt("Currentobject6", stage);
+    addWallet(w, 40);
+    StopScene s(w, {10, 30}, false);
+    s.buypoint->setActive(false);
+    w.volume("Destination", "Destination", {0, 0, 0}, {2, 2, 2}, s.stopObj);
+    // The bus comes in from 6 units away and parks on the stop's spot.
+    GameObject& busObj = w.object("Bus", s.stopObj->parent(), {-6, 0, 0});
+    w.add<RigidBody>(busObj);
+    w.add<BoxCollider>(busObj);
+    Bus& bus = w.add<Bus>(busObj);
+    bus.speed = 5;
+
+    w.frame();
+    EXPECT_FALSE(s.buypoint->activeSelf()) << "stage " << stage << ": not before the bus is there";
+    bool arrived = w.advanceUntil([&] { return !bus.move; }, 3);
+    ASSERT_TRUE(arrived) << "stage " << stage;
+    w.advance(0.2);
+    EXPECT_EQ(s.buypoint->activeSelf(), stage <= 1) << "stage " << stage << ", parked";
+    EXPECT_EQ(bus.passengersseats, stage + 2);
+
+    bus.counter = 1;  // the first passenger boards
+    w.frame();
+    EXPECT_FALSE(s.buypoint->activeSelf()) << "stage " << stage << ", carrying a passenger";
+  }
+}
+
 TEST(BusStops, RestartResumesOrFinishesUpgrades) {
   {
     TestWorld first;

@@ -45,6 +45,23 @@ TEST_P(MyScriptOnIos, AsksFirstAndStartsAnalyticsOnceWhateverTheAnswer) {
   EXPECT_EQ(a.requestCount(), 1);
 }
 
+TEST(MyScript, AnAnswerArrivingAfterTheScriptIsGoneReachesNobody) {
+  for (bool removeOnly : {false, true}) {
+    SCOPED_TRACE(removeOnly ? "component removed" : "object destroyed");
+    TestWorld t(1, Platform::IPhonePlayer);
+    GameObject& o = t.object("Startup");
+    MyScript& script = t.add<MyScript>(o);
+    t.frame();
+    Analytics& a = t.world().analytics();
+    ASSERT_TRUE(a.hasPendingRequest());
+    if (removeOnly) t.world().removeComponent(&script);
+    else t.world().destroy(&o);
+    EXPECT_FALSE(a.hasPendingRequest());
+    a.answer(TrackingAnswer::Authorized);  // the prompt closes late: must not touch freed memory
+    EXPECT_EQ(a.initializeCount(), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, MyScriptOnIos,
                          ::testing::Values(TrackingAnswer::NotDetermined, TrackingAnswer::Restricted,
                                            TrackingAnswer::Denied, TrackingAnswer::Authorized));

@@ -152,6 +152,23 @@ TEST(Analytics, AnswerGoesToThePendingListenerOnceAndOnlyToItsMatchingCallback) 
   EXPECT_EQ(l.calls, (std::vector<std::string>{"Denied", "Authorized"}));
 }
 
+TEST(Analytics, CancelledRequestIsNeverAnsweredAndOnlyItsOwnListenerCancels) {
+  Analytics a;
+  Listener asked, stranger;
+  a.requestTrackingAuthorization(&asked);
+  a.cancelTrackingRequest(&stranger);  // someone else's cancel leaves the request standing
+  a.cancelTrackingRequest(nullptr);
+  EXPECT_TRUE(a.hasPendingRequest());
+  a.cancelTrackingRequest(&asked);
+  EXPECT_FALSE(a.hasPendingRequest());
+  a.answer(TrackingAnswer::Authorized);
+  EXPECT_TRUE(asked.calls.empty());
+  a.cancelTrackingRequest(&asked);  // twice is harmless
+  a.requestTrackingAuthorization(&asked);  // and it may ask again
+  a.answer(TrackingAnswer::Denied);
+  EXPECT_EQ(asked.calls, std::vector<std::string>{"Denied"});
+}
+
 TEST(FrontEndValues, AnimatorReadsAbsentParametersAsFalseAndZero) {
   test::TestWorld tw;
   auto& anim = tw.add<Animator>(tw.object("Player"));
@@ -196,22 +213,52 @@ TEST(FrontEndValues, JoystickKeepsFiniteDirectionsWithinLengthOne) {
   }
 }
 
+// What a sound back end (OpenAL in the front ends) is told.
+struct RecordingAudio : AudioBackend {
+  std::vector<std::string>* calls;
+  explicit RecordingAudio(std::vector<std::string>* c) : calls(c) {}
+  void clipAdded(const std::string& name, const std::vector<float>& samples) override {
+    calls->push_back("clip " + name + " " + std::to_string(samples.size()));
+  }
+  void play(const std::string& clip, const std::vector<float>* samples, float volume) override {
+    calls->push_back("play " + clip + (samples ? " " + std::to_string(samples->size()) : " missing") +
+                     " " + std::to_string(volume));
+  }
+};
+
 TEST(FrontEndValues, AudioSourcePlayIsCountedRecordedAndHandedToTheSoundBackEnd) {
   test::TestWorld tw;
   AudioLibrary& lib = tw.world().audio();
   lib.add("coin", std::vector<float>(10, 0.5f));
   EXPECT_EQ(lib.find("coin")->size(), 10u);
   EXPECT_EQ(lib.find("horn"), nullptr);
-
   auto& src = tw.add<AudioSource>(tw.object("Cash"));
   src.clip = {"coin"};
+  src.play();  // the default back end is silent and must take it
+
+  std::vector<std::string> calls;
+  lib.setBackend(std::make_unique<RecordingAudio>(&calls));
+  lib.add("chime", std::vector<float>(3, 0.1f));
   src.volume = 0.7f;
   src.play();
-  src.clip = {"horn"};
+  src.clip = {"horn"};  // not in the library: played as missing, not dropped
+  src.volume = std::nanf("");
   src.play();
-  EXPECT_EQ(src.playCount(), 2);
-  EXPECT_EQ(src.history(), (std::vector<std::string>{"coin", "horn"}));
-  ASSERT_EQ(lib.played.size(), 2u);
-  EXPECT_EQ(lib.played[0].clip, "coin");
-  EXPECT_EQ(lib.played[0].volume, 0.7f);
+  src.volume = 3;
+  src.play();
+  EXPECT_EQ(calls, (std::vector<std::string>{"clip coin 10", "clip chime 3", "play coin 10 0.700000",
+                                             "play horn missing 0.000000", "play horn missing 1.000000"}));
+  EXPECT_EQ(src.playCount(), 4);
+  EXPECT_EQ(src.history(), (std::vector<std::string>{"coin", "coin", "horn", "horn"}));
+  ASSERT_EQ(lib.played.size(), 4u);
+  EXPECT_EQ(lib.played[1].volume, 0.7f);
+  tw.frame();
+  EXPECT_TRUE(lib.played.empty()) << "each frame starts with no sounds recorded";
+
+  lib.setBackend(nullptr);  // back to silence: the recorder hears nothing more
+  src.play();
+  EXPECT_EQ(calls.size(), 5u);
+  for (int i = 0; i < 1000; ++i) src.play();
+  EXPECT_LE(src.history().size(), AudioSource::kHistoryKept);
+  EXPECT_EQ(src.history().back(), "horn");
 }

@@ -278,3 +278,152 @@ TEST(Store, DefaultSavePathFollowsXdgThenHome) {
   restore("XDG_DATA_HOME", xdg);
   restore("HOME", home);
 }
+
+// ---- the browser's save: one text slot (localStorage in the page, a map here) ------------------
+
+namespace {
+
+// Slots shared between "page loads", so a reopen sees what the last run stored.
+struct Page {
+  std::map<std::string, std::string> slots;
+  int writes = 0;
+  bool refuse = false;  // the storage quota is full
+};
+
+class PageSlots : public TextSlots {
+ public:
+  explicit PageSlots(Page* p) : page_(p) {}
+  std::optional<std::string> get(const std::string& name) override {
+    auto it = page_->slots.find(name);
+    return it == page_->slots.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  bool set(const std::string& name, const std::string& text) override {
+    if (page_->refuse) return false;
+    ++page_->writes;
+    page_->slots[name] = text;
+    return true;
+  }
+
+ private:
+  Page* page_;
+};
+
+Store openPage(Page& page, std::string* warning = nullptr) {
+  return Store(makeTextSlotBackend(std::make_unique<PageSlots>(&page), "tickettown.progress", warning));
+}
+
+}  // namespace
+
+TEST(BrowserSave, ValuesSurviveAReloadAndEachFrameIsOneWrite) {
+  Page page;
+  const std::string odd = std::string("a\0b %41 \n\xff\xc3\xa9", 11);
+  {
+    Store s = openPage(page);
+    EXPECT_EQ(s.getInt("totaldollar", 3), 3);
+    s.setInt("totaldollar", 1234);
+    s.setInt("-3PurchaseAmount", std::numeric_limits<int32_t>::min());
+    s.setInt("Currentobject2", std::numeric_limits<int32_t>::max());
+    s.setFloat("5Spendamount", 0.1f);
+    s.setFloat("neg zero", -0.0f);
+    s.setFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    s.setString("5Unlocked", "True");
+    s.setString(odd, odd);
+    s.setString("", "");
+    s.setInt("gone", 1);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(page.writes, 1) << "a frame is one write";
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(page.writes, 1) << "a frame without changes writes nothing";
+    s.deleteKey("gone");
+    s.setString("totaldollar", "changed type");
+  }  // closing flushes the last frame
+  EXPECT_EQ(page.writes, 2);
+  for (char c : page.slots.at("tickettown.progress"))
+    ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "the stored text is plain ASCII";
+
+  std::string warning;
+  Store s = openPage(page, &warning);
+  EXPECT_TRUE(warning.empty()) << warning;
+  EXPECT_EQ(s.getInt("totaldollar", -1), -1);
+  EXPECT_EQ(s.getString("totaldollar"), "changed type");
+  EXPECT_EQ(s.getInt("-3PurchaseAmount"), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(s.getInt("Currentobject2"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(s.getFloat("5Spendamount"), 0.1f);
+  EXPECT_TRUE(std::signbit(s.getFloat("neg zero")));
+  EXPECT_TRUE(std::isnan(s.getFloat("nan")));
+  EXPECT_EQ(s.getString("5Unlocked"), "True");
+  EXPECT_EQ(s.getString(odd), odd);
+  EXPECT_TRUE(s.hasKey(""));
+  EXPECT_FALSE(s.hasKey("gone"));
+  EXPECT_EQ(s.all().size(), 9u);
+}
+
+TEST(BrowserSave, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
+  Page good;
+  {
+    Store s = openPage(good);
+    s.setInt("totaldollar", 50);
+    s.setString("1Unlocked", "True");
+    s.setFloat("2Spendamount", 3);
+  }
+  const std::string saved = good.slots.at("tickettown.progress");
+  const std::string withoutEnd = saved.substr(0, saved.rfind("end "));
+  struct Case { const char* name; std::string text; };
+  const Case cases[] = {
+      {"garbage", "{\"totaldollar\": 50}"},
+      {"empty", ""},
+      {"cut in a line", saved.substr(0, saved.size() / 2)},
+      {"cut at a line end", withoutEnd},
+      {"count does not match", withoutEnd + "end 7\n"},
+      {"not an integer", "tickettown-progress 1\ni totaldollar ten\nend 1\n"},
+      {"integer too big", "tickettown-progress 1\ni totaldollar 2147483648\nend 1\n"},
+      {"float too short", "tickettown-progress 1\nf x 3F80\nend 1\n"},
+      {"bad escape", "tickettown-progress 1\ns x %G1\nend 1\n"},
+      {"unknown kind", "tickettown-progress 1\nb x 1\nend 1\n"},
+      {"key twice", "tickettown-progress 1\ni x 1\ni x 2\nend 2\n"},
+      {"text after the end", saved + "i x 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    page.slots["tickettown.progress"] = c.text;
+    std::string warning;
+    {
+      Store s = openPage(page, &warning);
+      EXPECT_NE(warning.find("tickettown.progress.corrupt-1"), std::string::npos) << warning;
+      EXPECT_EQ(page.slots.at("tickettown.progress.corrupt-1"), c.text);
+      EXPECT_TRUE(s.all().empty());
+      s.setInt("totaldollar", 10);
+    }
+    warning.clear();
+    EXPECT_EQ(openPage(page, &warning).getInt("totaldollar"), 10) << "the fresh save works";
+    EXPECT_TRUE(warning.empty()) << warning;
+
+    page.slots["tickettown.progress"] = c.text + "\x01";  // damaged again: a second copy
+    openPage(page, &warning);
+    EXPECT_EQ(page.slots.at("tickettown.progress.corrupt-1"), c.text);
+    EXPECT_EQ(page.slots.at("tickettown.progress.corrupt-2"), c.text + "\x01");
+  }
+}
+
+TEST(BrowserSave, RefusedWritesLoseNothing) {
+  Page page;
+  Store s = openPage(page);
+  s.setInt("totaldollar", 5);
+  ASSERT_TRUE(s.flush());
+  page.refuse = true;
+  s.setInt("totaldollar", 4);
+  s.setString("1Unlocked", "True");
+  EXPECT_FALSE(s.flush());
+  EXPECT_NE(s.lastError().find("refused"), std::string::npos) << s.lastError();
+  EXPECT_EQ(s.pendingChanges(), 2u);
+  page.refuse = false;
+  EXPECT_TRUE(s.flush()) << "the refused frame lands with the next one";
+  EXPECT_EQ(openPage(page).getString("1Unlocked"), "True");
+
+  // An unreadable save that cannot be kept aside is left exactly as it is.
+  page.slots["tickettown.progress"] = "damaged";
+  page.refuse = true;
+  EXPECT_THROW(openPage(page), StoreError);
+  EXPECT_EQ(page.slots.at("tickettown.progress"), "damaged");
+}

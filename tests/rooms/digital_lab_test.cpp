@@ -198,4 +198,51 @@ TEST_F(DigitalLab, ExtraCustomerWaitsForAFreeTable) {
   EXPECT_EQ(customers().size(), 2u);
 }
 
+// With every lab table still locked, the first path sends its one customer (the count is
+// already 0) and stops; that customer waits and takes the first table to be unlocked.
+TEST_F(DigitalLab, ACustomerOfALockedLabTakesTheFirstTableUnlocked) {
+  build(2);
+  DigitalLab_table& t = table({4, 0, 2});
+  t.gameObject().setActive(false);
+  tw.advance(1.05);
+  ASSERT_EQ(customers().size(), 1u);
+  EXPECT_FALSE(spawner->isInvoking("DigitalLab_customer"));
+  EXPECT_EQ(spawner->tablesCount, 0);
+  tw.advance(3);
+  EXPECT_EQ(customers().size(), 1u);
+  t.gameObject().setActive(true);
+  ASSERT_TRUE(tw.advanceUntil([&] { return t.isCustomerSit; }, 5));
+  EXPECT_EQ(t._Customer.get(), customers()[0]);
+}
+
+// Ten minutes of a busy lab fed by a supply: every customer pays once and is replaced once,
+// and the only things that pile up are the payments and the supply's eight headphones.
+TEST_F(DigitalLab, TenMinutesOfListeningLeaveOnlyPaymentsBehind) {
+  build(3);
+  table({4, 0, 2}, false);
+  table({4, 0, 4}, false, 90);
+  table({4, 0, 6}, false, 270);
+  GameObject& hp = tw.templ("Headphone");
+  hp.tag = "HeadPhone";
+  auto& supply = tw.add<DigitalLab_counter>(tw.object("Supply", &kit.root));
+  supply.headphone = hp.ref();
+  // The supply fills the first table's holder; the other two get one headphone each by hand.
+  auto tables = tw.world().findAllInScene<DigitalLab_table>();
+  supply.table_holder = tables[0]->table_holder;
+  tw.object("Headphone", tables[1]->table_holder.get()).tag = "HeadPhone";
+  tw.object("Headphone", tables[2]->table_holder.get()).tag = "HeadPhone";
+  tw.advance(30);
+  size_t settled = tw.world().liveObjectCount() - size_t(kit.countTagged("Money"));
+  tw.advance(570);
+  int paid = kit.countTagged("Money");
+  EXPECT_GT(paid, 100);
+  EXPECT_EQ(customers().size(), 3u);
+  // Eight shown at most, two of them laid by hand; the ones lying hidden while they are worn are
+  // topped up, one for each of the three tables.
+  EXPECT_LE(supply.counter, 9);
+  size_t now = tw.world().liveObjectCount() - size_t(paid);
+  EXPECT_LE(now, settled + 3);
+  EXPECT_GE(now + 3, settled);
+}
+
 }  // namespace

@@ -219,4 +219,31 @@ TEST(DiscussionRoom, CustomersQueueSitInPairsPayAndAreReplaced) {
   EXPECT_EQ(sp.tablesCount, -2);
 }
 
+// Ten minutes of a room with an odd number of seats, so one customer is always left waiting for
+// a partner: the pairs keep coming, every customer pays once and is replaced once, receipts do
+// not pile up, and nothing else is left behind.
+TEST(DiscussionRoom, TenMinutesWithAnOddSeatLeaveOnlyPaymentsBehind) {
+  TestWorld tw;
+  RoomKit kit(tw);
+  tw.add<Disscusion_Sofa>(tw.object("Sofa", &kit.root));
+  Counter& counter = kit.counter({0, 0, 0.2f});
+  for (float z : {2.0f, 4.0f, 6.0f}) kit.table<Disscusion_table>({4, 0, z}, "Cube90");
+  auto& sp = tw.add<Disscusion_spawner>(tw.object("Spawner", &kit.root));
+  sp.customerPrefab = kit.customerTemplate<Disscusion_customer>(true, 3).object();
+  sp.spawnPos = tw.object("Spawn", &kit.root, {0, 0, -10}).ref();
+  sp.path = &kit.path({0, 0, -10}, {0, 0, 0});
+  sp.exitTransform = kit.exit({-10, 0, 2}, {-7, 0, 2});
+  counter.isplayerStay = true;
+  tw.advance(30);
+  size_t settled = tw.world().liveObjectCount() - size_t(kit.countTagged("Money"));
+  tw.advance(570);
+  int paid = kit.countTagged("Money");
+  EXPECT_GT(paid, 60);
+  EXPECT_EQ(tw.world().countInScene<Disscusion_customer>(), 3);
+  EXPECT_EQ(counter.tableholder->childCount(), 1);
+  size_t now = tw.world().liveObjectCount() - size_t(paid);
+  EXPECT_LE(now, settled + 3);
+  EXPECT_GE(now + 3, settled);
+}
+
 }  // namespace

@@ -265,6 +265,51 @@ TEST_F(GameRoom, WithEveryTableReservedTheNextCustomerWaitsAtTheCounter) {
   EXPECT_EQ(customers().size(), 2u);
 }
 
+// A customer waiting at the counter because every table of its list is reserved takes a table
+// unlocked in the meantime rather than waiting for a busy one.
+TEST_F(GameRoom, ACustomerWaitingForATableTakesOneUnlockedMeanwhile) {
+  build(30);
+  Customertable2& busy = table({4, 0, 3});
+  Customertable2& late = table({4, 0, 6});
+  late.gameObject().setActive(false);
+  counter->isplayerStay = true;
+  tw.advance(1.1);
+  spawner->Customer();  // one more than the room has tables
+  ASSERT_TRUE(tw.advanceUntil([&] { return seated(busy); }, 10));
+  customerRoom2& waiting = *customers()[1];
+  ASSERT_TRUE(tw.advanceUntil([&] { return bool(waiting.counterother); }, 10));
+  tw.advance(2);
+  EXPECT_FALSE(waiting.agentwait);
+  late.gameObject().setActive(true);
+  ASSERT_TRUE(tw.advanceUntil([&] { return seated(late); }, 10));
+  EXPECT_EQ(late._Customer.get(), &waiting);
+  EXPECT_EQ(busy._Customer.get(), customers()[0]);
+}
+
+// Ten minutes of a busy room: every customer pays once and is replaced once, receipts do not
+// pile up, and nothing else is left behind.
+TEST_F(GameRoom, TenMinutesOfPlayLeaveOnlyPaymentsBehind) {
+  build(3);
+  table({4, 0, 2}, "CarGame", "Cube90");
+  table({4, 0, 4}, "DancingGame", "Cube-90");
+  table({4, 0, 6}, "HitGame", "Cube0");
+  counter->isplayerStay = true;
+  tw.advance(30);
+  size_t settled = tw.world().liveObjectCount() - size_t(kit.countTagged("Money"));
+  tw.advance(570);
+  int paid = kit.countTagged("Money");
+  EXPECT_GT(paid, 100);
+  EXPECT_EQ(customers().size(), 3u);
+  EXPECT_EQ(counter->tableholder->childCount(), 1);
+  // Each exit logs once; a customer still walking out has paid and not yet reached it.
+  int exits = tw.log().count("Count");
+  EXPECT_LE(exits, paid);
+  EXPECT_GE(exits, paid - 3);
+  size_t now = tw.world().liveObjectCount() - size_t(paid);
+  EXPECT_LE(now, settled + 3);
+  EXPECT_GE(now + 3, settled);
+}
+
 TEST_F(GameRoom, FoodReachingATableMarksItDelivered) {
   Customertable2& t = kit.table<Customertable2>({3, 0, 0});
   auto& v = tw.add<BoxCollider>(t.gameObject());

@@ -1,0 +1,72 @@
+// The autopilot: a player made of code. It looks at the scene the way a person looks at the
+// screen (who waits where, where money lies, what a buy point still costs, the wallet) and only
+// ever moves the joystick; it finds its way with the navigation grid.
+//
+// What it does, most urgent first: serve customers waiting at a counter, stand at a stop where
+// passengers wait to pay, collect money, then stand on the buy point it can best afford (the
+// cheapest one it can pay off, staying until it is done; with none payable, it pays into the
+// cheapest one while nothing else needs it).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/handles.h"
+#include "host/math.h"
+
+namespace tt {
+class World;
+class GameObject;
+}  // namespace tt
+
+namespace tt::app {
+
+class Autopilot {
+ public:
+  explicit Autopilot(World& world);
+
+  // Looks, decides and sets the joystick for the coming frame.
+  void beforeFrame();
+
+  enum class Goal { None, Counter, Stop, Money, Buy };
+  Goal goal() const { return goal_.kind; }
+  // What it is doing now, for progress lines and tests.
+  std::string goalText() const;
+
+ private:
+  // A place worth going to, seen in the last look at the scene.
+  struct Target {
+    Goal kind = Goal::None;
+    ObjectId id;     // the counter, stop, money item or buy zone
+    Vec3 spot;       // where to stand
+    int waiting = 0; // customers waiting there (counters, stops)
+    int owed = 0;    // buy points
+  };
+
+  void look();
+  void decide();
+  void steer();
+  bool stillValid(const Target& t) const;
+  const Target* nearest(Goal kind) const;
+  bool coolingDown(ObjectId id) const;
+
+  World& world_;
+  std::vector<Target> seen_;
+  Target goal_;
+  bool committed_ = false;     // a buy point it can pay off: stays until done
+  double goalSince_ = 0;
+  int goalWaitingAtStart_ = 0;
+  std::map<uint64_t, double> cooldown_;  // targets that made no progress, until this time
+
+  std::vector<Vec3> path_;     // corners still ahead
+  Vec3 pathEnd_;
+  double pathTime_ = -1;
+  Vec3 lastPos_;
+  double lastMoveCheck_ = 0;
+  double sidestepUntil_ = -1;
+  Vec3 sidestep_;
+  int frame_ = 0;
+};
+
+}  // namespace tt::app

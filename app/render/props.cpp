@@ -1,0 +1,95 @@
+#include "app/render/props.h"
+
+namespace tt::app {
+
+Mesh meshForShape(const std::string& shape) {
+  if (shape == "cylinder") return Mesh::Cylinder;
+  if (shape == "sphere") return Mesh::Sphere;
+  if (shape == "capsule") return Mesh::Capsule;
+  if (shape == "plane") return Mesh::Plane;
+  return Mesh::Box;
+}
+
+bool castsShadow(const std::string& kind) { return kind == "bus"; }
+
+namespace {
+
+Vec3 mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+void money(Vec3 s, Vec3 color, Parts& out) {
+  // A banknote: green slab, pale band round the middle, dark seal on top.
+  out.push_back(part(Mesh::Box, {}, s, color));
+  out.push_back(part(Mesh::Box, {0, 0, 0}, {s.x * 0.28f, s.y * 1.06f, s.z * 1.04f}, mix(color, {1, 1, 0.85f}, 0.6f)));
+  out.push_back(part(Mesh::Cylinder, {0, s.y * 0.5f, 0}, {s.z * 0.45f, s.y * 0.12f, s.z * 0.45f}, color * 0.55f));
+}
+
+void receipt(Vec3 s, Vec3 color, Parts& out) {
+  // A white slip with printed lines and a red total: nothing else in the game is white and striped.
+  out.push_back(part(Mesh::Box, {}, s, color));
+  for (int i = 0; i < 4; ++i) {
+    float z = -s.z * 0.32f + s.z * 0.2f * float(i);
+    float w = i == 3 ? 0.4f : 0.7f;
+    Vec3 ink = i == 3 ? Vec3{0.85f, 0.15f, 0.15f} : Vec3{0.25f, 0.25f, 0.3f};
+    out.push_back(part(Mesh::Box, {i == 3 ? s.x * 0.15f : 0, s.y * 0.5f, z}, {s.x * w, s.y * 0.15f, s.z * 0.06f}, ink));
+  }
+}
+
+void sheet(Vec3 s, Vec3 color, Parts& out) {
+  // A paper sheet: plain page with a blue header strip, so a stack shows as layered pages.
+  out.push_back(part(Mesh::Box, {}, s, color));
+  out.push_back(part(Mesh::Box, {0, s.y * 0.5f, s.z * 0.36f}, {s.x * 0.9f, s.y * 0.2f, s.z * 0.14f}, {0.3f, 0.5f, 0.9f}));
+}
+
+void headphone(Vec3 s, Vec3 color, Parts& out) {
+  // Two ear cups joined by an arched band.
+  for (float side : {-1.0f, 1.0f})
+    out.push_back({Mesh::Cylinder, Mat4::translate({side * s.x * 0.4f, -s.y * 0.25f, 0}) * Mat4::rotateZ(1.5708f) *
+                   Mat4::scale({s.z * 0.8f, s.x * 0.2f, s.z * 0.8f}), color});
+  const int n = 7;
+  for (int i = 0; i < n; ++i) {
+    float a = 3.14159f * (float(i) + 0.5f) / float(n);  // 0..pi over the top
+    Vec3 at{-std::cos(a) * s.x * 0.4f, -s.y * 0.25f + std::sin(a) * s.y * 0.7f, 0};
+    out.push_back({Mesh::Box, Mat4::translate(at) * Mat4::rotateZ(a - 1.5708f) *
+                   Mat4::scale({s.x * 0.2f, s.y * 0.1f, s.z * 0.3f}), color * 0.6f});
+  }
+}
+
+void bus(Vec3 s, Vec3 color, Parts& out) {
+  // Long axis is the larger of x and z; the body sits on its wheels.
+  bool alongX = s.x > s.z;
+  float len = alongX ? s.x : s.z, wid = alongX ? s.z : s.x;
+  auto at = [&](float l, float y, float w) { return alongX ? Vec3{l, y, w} : Vec3{w, y, l}; };
+  auto sz = [&](float l, float y, float w) { return alongX ? Vec3{l, y, w} : Vec3{w, y, l}; };
+  float wheelR = s.y * 0.18f;
+  float bodyBottom = -s.y * 0.5f + wheelR;
+  float bodyH = s.y - wheelR;
+  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * 0.5f, 0), sz(len, bodyH, wid), color));
+  // Window band and windscreen.
+  Vec3 glass{0.2f, 0.3f, 0.42f};
+  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * 0.68f, 0), sz(len * 0.9f, bodyH * 0.3f, wid * 1.02f), glass));
+  out.push_back(part(Mesh::Box, at(len * 0.5f, bodyBottom + bodyH * 0.62f, 0), sz(0.04f * len, bodyH * 0.42f, wid * 0.86f), glass));
+  // A white stripe and a light roof.
+  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * 0.35f, 0), sz(len * 1.005f, bodyH * 0.07f, wid * 1.01f), {0.95f, 0.95f, 0.95f}));
+  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH + 0.02f, 0), sz(len * 0.92f, 0.05f, wid * 0.9f), mix(color, {1, 1, 1}, 0.4f)));
+  for (float l : {-0.32f, 0.32f})
+    for (float w : {-0.5f, 0.5f}) {
+      Mat4 m = Mat4::translate(at(l * len, -s.y * 0.5f + wheelR, w * wid * 0.92f)) *
+               (alongX ? Mat4::rotateX(1.5708f) : Mat4::rotateZ(1.5708f)) * Mat4::scale({wheelR * 2, wid * 0.16f, wheelR * 2});
+      out.push_back({Mesh::Cylinder, m, {0.12f, 0.12f, 0.13f}});
+    }
+}
+
+}  // namespace
+
+void propParts(const std::string& kind, const std::string& shape, Vec3 size, Vec3 color, Parts& out) {
+  if (kind == "money") return money(size, color, out);
+  if (kind == "receipt") return receipt(size, color, out);
+  if (kind == "sheet") return sheet(size, color, out);
+  if (kind == "headphone") return headphone(size, color, out);
+  if (kind == "bus") return bus(size, color, out);
+  Mesh m = meshForShape(shape);
+  if (m == Mesh::Plane) size.y = 1;
+  out.push_back(part(m, {}, size, color));
+}
+
+}  // namespace tt::app

@@ -1,0 +1,42 @@
+// Draws the world as authored: every active object's Visual (lit flat colours, blob shadows), the
+// characters with procedural animation from their Animator, world labels as billboards, fill
+// images as rings, the wallet as the headline, and the thumb stick. OpenGL ES 3.0 / WebGL 2.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace tt {
+class World;
+}
+
+namespace tt::app {
+
+class ThumbStick;
+
+// The font the text is baked from. The browser build points this at its packaged copy.
+std::string defaultFontPath();
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Needs a current GL ES 3.0 / WebGL 2 context. False with error() when shaders or the font fail.
+  bool init(const std::string& fontPath = defaultFontPath());
+  const std::string& error() const;
+
+  // Framebuffer size in pixels; pixelRatio scales text and the on-screen stick (CSS px -> px).
+  void draw(const World& world, int widthPx, int heightPx, float pixelRatio,
+            const ThumbStick* stick = nullptr);
+
+  // Reads back the framebuffer last drawn and writes it as a PNG. False with error() on failure.
+  bool screenshot(const std::string& pngPath);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tt::app

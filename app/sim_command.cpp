@@ -1,0 +1,157 @@
+// `tickettown sim`: the scene headless at 60 frames per second, as fast as the machine allows.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "app/commands.h"
+#include "app/sim_args.h"
+#include "app/sim_report.h"
+#include "app/sim_run.h"
+
+namespace tt::app {
+
+namespace {
+
+bool parseNumber(const std::string& text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+bool parseSeed(const std::string& text, uint64_t& out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (errno || !end || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+}  // namespace
+
+bool parseSimArgs(int argc, char** argv, SimArgs& out, std::string& error) {
+  bool fresh = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      if (v.empty()) {
+        error = a + " needs a value";
+        return false;
+      }
+      return true;
+    };
+    std::string v;
+    if (a == "--autopilot") out.autopilot = true;
+    else if (a == "--json") out.json = true;
+    else if (a == "--fresh") fresh = true;
+    else if (a == "--scene") { if (!value(out.scene)) return false; }
+    else if (a == "--save") { if (!value(out.savePath)) return false; }
+    else if (a == "--trace") { if (!value(out.tracePath)) return false; }
+    else if (a == "--report") { if (!value(out.reportPath)) return false; }
+    else if (a == "--seconds") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, out.seconds) || out.seconds <= 0) {
+        error = "--seconds: expected a positive number of simulated seconds, got '" + v + "'";
+        return false;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!parseSeed(v, out.seed)) {
+        error = "--seed: expected a non-negative whole number, got '" + v + "'";
+        return false;
+      }
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  if (fresh && !out.savePath.empty()) {
+    error = "--save and --fresh exclude each other";
+    return false;
+  }
+  return true;
+}
+
+int runSim(int argc, char** argv) {
+  SimArgs args;
+  std::string error;
+  if (!parseSimArgs(argc, argv, args, error)) {
+    std::fprintf(stderr, "tickettown sim: %s\n%s", error.c_str(), usage());
+    return 2;
+  }
+
+  std::unique_ptr<std::ofstream> trace;
+  if (!args.tracePath.empty()) {
+    trace = std::make_unique<std::ofstream>(args.tracePath);
+    if (!*trace) {
+      std::fprintf(stderr, "tickettown sim: cannot write the trace to %s\n", args.tracePath.c_str());
+      return 1;
+    }
+  }
+
+  SimConfig cfg{args.scene, args.seed, args.autopilot, args.savePath};
+  SimRun run(cfg);
+  if (!run.ok()) {
+    for (const auto& e : run.errors()) std::fprintf(stderr, "%s\n", e.c_str());
+    return 1;
+  }
+  if (!run.storeWarning().empty()) std::fprintf(stderr, "tickettown sim: %s\n", run.storeWarning().c_str());
+  if (trace) {
+    run.onEvent = [&](const WorldEvent& e) { *trace << traceLine(e, run.valueBeingWritten()) << '\n'; };
+    run.onPurchase = [&](const Purchase& p) { *trace << traceLine(p) << '\n'; };
+  }
+
+  const bool progress = isatty(fileno(stderr));
+  const auto t0 = Clock::now();
+  auto lastShown = t0;
+  run.run(args.seconds, [&] {
+    if (!progress || run.world().frameCount() % 60 != 0) return;
+    auto now = Clock::now();
+    if (now - lastShown < std::chrono::milliseconds(200)) return;
+    lastShown = now;
+    double real = since(t0);
+    std::fprintf(stderr, "\r  %s / %s  %6.0fx  wallet %d  purchases %zu   ", clock(run.time()).c_str(),
+                 clock(args.seconds).c_str(), real > 0 ? run.time() / real : 0.0, run.wallet(),
+                 run.stats().purchases.size());
+  });
+  if (progress) std::fprintf(stderr, "\r%80s\r", "");
+  if (!run.world().store().flush())
+    std::fprintf(stderr, "tickettown sim: the save could not be written: %s\n",
+                 run.world().store().lastError().c_str());
+
+  RunInfo info{args.scene.empty() ? defaultScenePath() : args.scene, args.seed, args.autopilot, run.time(),
+               since(t0)};
+  int rc = 0;
+  if (!args.reportPath.empty()) {
+    std::ofstream svg(args.reportPath);
+    svg << walletSvg(run);
+    if (!svg) {
+      std::fprintf(stderr, "tickettown sim: cannot write the report to %s\n", args.reportPath.c_str());
+      rc = 1;
+    }
+  }
+  if (trace && !trace->flush()) {
+    std::fprintf(stderr, "tickettown sim: the trace %s is incomplete (write failed)\n", args.tracePath.c_str());
+    rc = 1;
+  }
+  if (args.json) std::printf("%s\n", summaryJson(run, info).c_str());
+  else std::printf("%s", summaryText(run, info).c_str());
+  return rc;
+}
+
+}  // namespace tt::app

@@ -1,0 +1,180 @@
+#include "app/sim_run.h"
+
+#include <cmath>
+
+#include "app/autopilot.h"
+#include "app/commands.h"
+#include "buypoints/bus_stop.h"
+#include "buypoints/buypoint.h"
+#include "buypoints/staged_buypoint.h"
+#include "busline/bus.h"
+#include "core/customer.h"
+#include "core/gamemanager.h"
+#include "host/object.h"
+#include "host/store.h"
+#include "rooms/digital_lab.h"
+#include "rooms/discussion_room.h"
+#include "rooms/game_room.h"
+#include "scene/loader.h"
+
+namespace tt::app {
+
+namespace {
+
+constexpr int kCensusFrames = 30;  // customers and buses live for many seconds; twice a second is enough
+
+uint64_t keyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.gen; }
+
+void walk(World& w, ObjectId id, const std::function<void(GameObject&)>& fn) {
+  GameObject* o = w.get(id);
+  if (!o) return;
+  fn(*o);
+  for (ObjectId c : std::vector<ObjectId>(o->children())) walk(w, c, fn);
+}
+
+template <class T>
+std::string describe(World& w, const T& c) {
+  return std::string(T::kTypeName) + " " + w.pathOf(c.gameObject());
+}
+
+}  // namespace
+
+void forEachObject(World& w, const std::function<void(GameObject&)>& fn) {
+  for (ObjectId id : std::vector<ObjectId>(w.roots())) walk(w, id, fn);
+}
+
+SimRun::SimRun(SimConfig config) {
+  WorldOptions opts;
+  opts.seed = config.seed;
+  if (!config.savePath.empty()) {
+    try {
+      opts.storeBackend = makeSqliteBackend(config.savePath, &storeWarning_);
+    } catch (const std::exception& e) {
+      errors_.push_back(config.savePath + ": cannot open the save: " + e.what());
+      world_ = std::make_unique<World>();
+      return;
+    }
+  }
+  world_ = std::make_unique<World>(std::move(opts));
+  // The store reports each write before it lands; wrapping it keeps the old value at hand.
+  Store& store = world_->store();
+  store.onWrite = [this](std::string_view key, const StoreValue& v) {
+    storeWritten(key, v);
+    writing_ = &v;
+    world_->emit(WorldEvent::StoreWrite, key);
+    writing_ = nullptr;
+  };
+  world_->addEventListener([this](const WorldEvent& e) {
+    if (onEvent) onEvent(e);
+  });
+
+  std::string scene = config.scene.empty() ? defaultScenePath() : config.scene;
+  SceneLoadResult r = loadSceneFile(*world_, scene);
+  for (const auto& e : r.errors) errors_.push_back(e.text());
+  if (!ok()) return;
+  indexBuyPoints();
+  if (config.autopilot) autopilot_ = std::make_unique<Autopilot>(*world_);
+  stats_.wallet.push_back({0, wallet()});
+}
+
+SimRun::~SimRun() = default;
+
+int32_t SimRun::wallet() const { return world_->store().getInt(kWalletKey, 0); }
+
+void SimRun::indexBuyPoints() {
+  auto single = [&](auto* b) {
+    if (b) sellable_.emplace(numberKey(b->sr_number, "Unlocked"), describe(*world_, *b));
+  };
+  forEachObject(*world_, [&](GameObject& o) {
+    single(o.getComponent<Simple_Buypoints>());
+    single(o.getComponent<Simple_Buypoints2>());
+    single(o.getComponent<Simple_Buypoints3>());
+    single(o.getComponent<Newworld_buypoint>());
+    single(o.getComponent<Disscusion_buypoints>());
+    if (auto* b = o.getComponent<Buypoints>())
+      for (int s = 0; s < Buypoints::kFinalStage && s < int(b->sr_number.size()); ++s)
+        sellable_.emplace(numberKey(b->sr_number[s], "Unlocked"),
+                          describe(*world_, *b) + " stage " + std::to_string(s + 1));
+    if (auto* b = o.getComponent<BusStops>())
+      for (int s = 0; s < BusStops::kFinalStage && s < int(b->sr_number.size()); ++s)
+        sellable_.emplace(numberKey(b->sr_number[s], "Unlocked"),
+                          describe(*world_, *b) + " upgrade " + std::to_string(s + 1));
+  });
+}
+
+std::vector<std::string> SimRun::unsold() const {
+  std::vector<std::string> out;
+  for (const auto& [key, what] : sellable_)
+    if (!world_->store().hasKey(key)) out.push_back(what);
+  return out;
+}
+
+void SimRun::storeWritten(std::string_view key, const StoreValue& v) {
+  Store& store = world_->store();
+  if (key == kWalletKey) {
+    if (const int32_t* now = std::get_if<int32_t>(&v)) {
+      int64_t delta = int64_t(*now) - store.getInt(kWalletKey, 0);
+      (delta > 0 ? stats_.collected : stats_.spent) += std::abs(delta);
+    }
+    return;
+  }
+  constexpr std::string_view kUnlocked = "Unlocked";
+  if (key.size() > kUnlocked.size() && key.ends_with(kUnlocked) && !store.hasKey(key)) {
+    auto it = sellable_.find(std::string(key));
+    Purchase p{world_->time(), std::string(key), it != sellable_.end() ? it->second : std::string(key)};
+    stats_.purchases.push_back(p);
+    if (onPurchase) onPurchase(p);
+  }
+}
+
+void SimRun::census() {
+  // An object that no longer resolves has left: customers go after paying, buses after pulling
+  // out full.
+  for (auto it = tracked_.begin(); it != tracked_.end();) {
+    if (world_->get(it->second.id)) { ++it; continue; }
+    ++(*it->second.counter)[it->second.area];
+    it = tracked_.erase(it);
+  }
+  world_->forEachActiveInScene([&](GameObject& o) {
+    for (ComponentId cid : o.componentIds()) {
+      Component* c = world_->get(cid);
+      std::map<std::string, int>* counter = &stats_.served;
+      const char* area = nullptr;
+      if (dynamic_cast<Customer*>(c)) area = "bus line 1";
+      else if (dynamic_cast<Customer2*>(c)) area = "bus line 2";
+      else if (dynamic_cast<Customer3*>(c)) area = "bus line 3";
+      else if (dynamic_cast<customerRoom2*>(c)) area = "game room";
+      else if (dynamic_cast<DigitalLab_customer*>(c)) area = "digital lab";
+      else if (dynamic_cast<Disscusion_customer*>(c)) area = "discussion room";
+      else {
+        counter = &stats_.dispatched;
+        if (dynamic_cast<Bus*>(c)) area = "bus line 1";
+        else if (dynamic_cast<Bus2*>(c)) area = "bus line 2";
+        else if (dynamic_cast<Bus3*>(c)) area = "bus line 3";
+      }
+      if (area) tracked_.try_emplace(keyOf(o.id()), Tracked{o.id(), counter, area});
+    }
+    return true;
+  });
+}
+
+void SimRun::frame() {
+  if (autopilot_) autopilot_->beforeFrame();
+  world_->step(kFrame);
+  if (++framesSinceCensus_ >= kCensusFrames) {
+    framesSinceCensus_ = 0;
+    census();
+  }
+  double t = world_->time();
+  if (std::floor(t) > std::floor(t - kFrame)) stats_.wallet.push_back({t, wallet()});
+}
+
+void SimRun::run(double seconds, const std::function<void()>& each) {
+  long n = std::lround(seconds / kFrame);
+  for (long i = 0; i < n; ++i) {
+    frame();
+    if (each) each();
+  }
+}
+
+}  // namespace tt::app

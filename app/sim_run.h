@@ -1,0 +1,102 @@
+// A headless run of a scene at a fixed 60 frames per second, with the counters a designer reads
+// afterwards: money in and out, purchases, customers served per area, buses dispatched per line.
+// Used by `tickettown sim`, the end-to-end tests and the benchmark.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/handles.h"
+#include "host/world.h"
+
+namespace tt::app {
+
+class Autopilot;
+
+struct SimConfig {
+  std::string scene;     // empty: the town
+  uint64_t seed = 1;
+  bool autopilot = false;
+  std::string savePath;  // empty: a fresh store in memory
+};
+
+struct Purchase {
+  double time = 0;
+  std::string key;   // the unlocked flag written, e.g. "7Unlocked"
+  std::string what;  // the buy point and stage it belongs to
+};
+
+struct SimStats {
+  int64_t collected = 0;  // money added to the wallet
+  int64_t spent = 0;      // money taken from the wallet
+  std::vector<Purchase> purchases;
+  std::map<std::string, int> served;      // customers gone after paying, by area
+  std::map<std::string, int> dispatched;  // buses that left, by line
+  std::vector<std::pair<double, int32_t>> wallet;  // sampled once per simulated second
+};
+
+class SimRun {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  // Loads the scene; on failure errors() says why and the run must not be stepped.
+  explicit SimRun(SimConfig config);
+  ~SimRun();
+  SimRun(const SimRun&) = delete;
+  SimRun& operator=(const SimRun&) = delete;
+
+  bool ok() const { return errors_.empty(); }
+  const std::vector<std::string>& errors() const { return errors_; }
+  // Said when the save could not be read and was kept aside.
+  const std::string& storeWarning() const { return storeWarning_; }
+
+  // One frame: the autopilot's joystick, then the world's step.
+  void frame();
+  // Runs round(seconds * 60) frames; `each` (optional) runs after every frame.
+  void run(double seconds, const std::function<void()>& each = {});
+
+  World& world() { return *world_; }
+  Autopilot* autopilot() { return autopilot_.get(); }
+  const SimStats& stats() const { return stats_; }
+  int32_t wallet() const;
+  double time() const { return world_->time(); }
+
+  // Every buy point stage the scene sells, by its unlocked-flag key; and which are bought.
+  const std::map<std::string, std::string>& sellable() const { return sellable_; }
+  std::vector<std::string> unsold() const;
+
+  // Called for every world event and every purchase (the trace).
+  std::function<void(const WorldEvent&)> onEvent;
+  std::function<void(const Purchase&)> onPurchase;
+  // The value being written, during a StoreWrite event (the store holds the old one until then).
+  const StoreValue* valueBeingWritten() const { return writing_; }
+
+ private:
+  void indexBuyPoints();
+  void storeWritten(std::string_view key, const StoreValue& v);
+  void census();
+
+  std::unique_ptr<World> world_;
+  std::unique_ptr<Autopilot> autopilot_;
+  std::vector<std::string> errors_;
+  std::string storeWarning_;
+  SimStats stats_;
+  std::map<std::string, std::string> sellable_;
+  // Customers and buses seen alive, with the counter their departure goes to.
+  struct Tracked {
+    ObjectId id;
+    std::map<std::string, int>* counter;
+    std::string area;
+  };
+  std::map<uint64_t, Tracked> tracked_;
+  int framesSinceCensus_ = 0;
+  const StoreValue* writing_ = nullptr;
+};
+
+// Visits every scene object, active or not, parents before children.
+void forEachObject(World& w, const std::function<void(GameObject&)>& fn);
+
+}  // namespace tt::app

@@ -1,0 +1,77 @@
+// The browser build's save: the page's localStorage behind the text-slot back end.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <vector>
+
+#include "host/store.h"
+
+namespace {
+
+// localStorage may be missing or throw (private modes, storage turned off, quota): every call
+// catches and answers "absent" / "not stored" instead of aborting the game.
+EM_JS(int, tt_local_storage_usable, (), {
+  try {
+    var probe = "tickettown.probe";
+    window.localStorage.setItem(probe, "1");
+    window.localStorage.removeItem(probe);
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+// Byte length of the slot's UTF-8 text, or -1 when absent.
+EM_JS(int, tt_local_storage_length, (const char* name), {
+  try {
+    var v = window.localStorage.getItem(UTF8ToString(name));
+    return v === null ? -1 : lengthBytesUTF8(v);
+  } catch (e) {
+    return -1;
+  }
+});
+
+EM_JS(void, tt_local_storage_copy, (const char* name, char* out, int size), {
+  try {
+    var v = window.localStorage.getItem(UTF8ToString(name));
+    stringToUTF8(v === null ? "" : v, out, size);
+  } catch (e) {
+    stringToUTF8("", out, size);
+  }
+});
+
+EM_JS(int, tt_local_storage_set, (const char* name, const char* text), {
+  try {
+    window.localStorage.setItem(UTF8ToString(name), UTF8ToString(text));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+class LocalStorageSlots final : public tt::TextSlots {
+ public:
+  std::optional<std::string> get(const std::string& name) override {
+    int n = tt_local_storage_length(name.c_str());
+    if (n < 0) return std::nullopt;
+    std::vector<char> buf(size_t(n) + 1);
+    tt_local_storage_copy(name.c_str(), buf.data(), int(buf.size()));
+    return std::string(buf.data(), size_t(n));
+  }
+  // Our save texts are ASCII (see store_text.cpp), so no NUL can cut them short on the way.
+  bool set(const std::string& name, const std::string& text) override {
+    return tt_local_storage_set(name.c_str(), text.c_str()) != 0;
+  }
+};
+
+}  // namespace
+
+namespace tt {
+
+std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix, std::string* warning) {
+  if (!tt_local_storage_usable()) throw StoreError("this page cannot keep a save (localStorage is unavailable)");
+  return makeTextSlotBackend(std::make_unique<LocalStorageSlots>(), keyPrefix + ".progress", warning);
+}
+
+}  // namespace tt
+#endif

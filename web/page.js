@@ -1,0 +1,52 @@
+// The page side of the browser build: the emscripten Module settings, the status line, and the
+// small probe that tests read (window.ticketTown).
+"use strict";
+(function () {
+  const status = document.getElementById("status");
+  const canvas = document.getElementById("canvas");
+
+  function showError(text) {
+    status.textContent = text;
+    status.className = "error";
+  }
+
+  window.Module = {
+    canvas: canvas,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    // Emscripten reports download progress here; an empty text means "running".
+    setStatus: (text) => { if (status.className !== "error") status.textContent = text ? "Loading Ticket Town…" : ""; },
+    onAbort: (what) => showError("Ticket Town stopped: " + what + "\nReload the page to try again."),
+    // The game calls this when it cannot start (a bad scene file, no WebGL 2).
+    showError: showError,
+  };
+  window.addEventListener("error", (e) => {
+    if (!window.Module.calledRun) showError("Ticket Town could not load: " + e.message);
+  });
+
+  // Exported functions exist only once the module is ready; until then the probe says "loading".
+  function exported(name) {
+    const M = window.Module;
+    return M && M.calledRun && typeof M["_" + name] === "function" ? M["_" + name] : null;
+  }
+
+  window.ticketTown = {
+    // {running, paused, error, steps, player:{x,y,z}, wallet, frames, size:{w,h,ratio}}
+    state() {
+      const probe = exported("tt_probe_json");
+      if (!probe) return { running: false, loading: true, error: status.className === "error" ? status.textContent : "" };
+      return JSON.parse(window.Module.UTF8ToString(probe()));
+    },
+    // Milliseconds per frame over the last frames: interval between frames and the game's own work.
+    frameTimes() {
+      const probe = exported("tt_frame_times_json");
+      return probe ? JSON.parse(window.Module.UTF8ToString(probe())) : { interval: [], work: [] };
+    },
+    // Test-only: sets the wallet, and only on a page opened with ?test in its address.
+    setWallet(amount) {
+      const set = exported("tt_set_wallet");
+      if (!set || !new URLSearchParams(location.search).has("test")) return false;
+      return set(amount | 0) === 1;
+    },
+  };
+})();
