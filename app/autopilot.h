@@ -42,12 +42,15 @@ class Autopilot {
     Vec3 spot;       // where to stand
     int waiting = 0; // customers waiting there (counters, stops)
     int owed = 0;    // buy points
+    std::vector<uint64_t> who;  // the waiting customers
   };
 
   void look();
   void decide();
   void steer();
-  bool stillValid(const Target& t) const;
+  const Target* current() const;
+  Vec3 playerPosition() const;
+  void checkProgress();
   const Target* nearest(Goal kind) const;
   bool coolingDown(ObjectId id) const;
 
@@ -55,8 +58,9 @@ class Autopilot {
   std::vector<Target> seen_;
   Target goal_;
   bool committed_ = false;     // a buy point it can pay off: stays until done
-  double goalSince_ = 0;
-  int goalWaitingAtStart_ = 0;
+  double watchSince_ = -1;          // standing at the current counter or stop since
+  std::vector<uint64_t> watched_;   // who waited there then
+  double lastBusy_ = 0;             // someone last waited at the current counter or stop
   std::map<uint64_t, double> cooldown_;  // targets that made no progress, until this time
 
   std::vector<Vec3> path_;     // corners still ahead

@@ -49,6 +49,35 @@ void BM_SqliteFlushFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteFlushFrame)->Arg(1)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The browser's save: the same frame of 500 changed keys, written as the one localStorage text
+// (here a string in memory, so this is the cost of building the text).
+struct StringSlots : TextSlots {
+  std::string text;
+  std::optional<std::string> get(const std::string&) override { return std::nullopt; }
+  bool set(const std::string&, const std::string& t) override {
+    text = t;
+    return true;
+  }
+};
+
+void BM_TextSlotFlushFrame(benchmark::State& state) {
+  const int keys = int(state.range(0));
+  Store store(makeTextSlotBackend(std::make_unique<StringSlots>(), "tickettown.progress"));
+  std::vector<std::string> names;
+  for (int i = 0; i < keys; ++i) names.push_back(numberKey(i, i % 2 ? "Spendamount" : "PurchaseAmount"));
+  int32_t tick = 0;
+  for (auto _ : state) {
+    ++tick;
+    for (int i = 0; i < keys; ++i) {
+      if (i % 2 == 0) store.setInt(names[i], 100000 - tick);
+      else store.setFloat(names[i], float(tick));
+    }
+    if (!store.flush()) state.SkipWithError(store.lastError().c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * keys);
+}
+BENCHMARK(BM_TextSlotFlushFrame)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 // Reading the wallet every frame, as the wallet display does.
 void BM_StoreRead(benchmark::State& state) {
   Store store(makeMemoryBackend());

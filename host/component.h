@@ -114,6 +114,7 @@ class Component {
   ObjectId object_;
   ComponentId id_;
   bool awoken_ = false;
+  bool enableHookRan_ = false;  // between its enabled hook and its disabled hook
   bool started_ = false;
   bool alive_ = true;
   bool removeRequested_ = false;

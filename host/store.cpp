@@ -71,12 +71,11 @@ bool Store::flush() {
   std::vector<StoreChange> changes;
   changes.reserve(pending_.size());
   for (auto& [key, value] : pending_) changes.push_back({key, value});
-  try {
-    backend_->commit(changes);
-  } catch (const StoreError& e) {
+  std::string error;
+  if (!backend_->commit(changes, error)) {
     // Keep the changes pending: the values stay readable and the next flush tries again,
     // so a full disk costs nothing once space is back.
-    lastError_ = e.what();
+    lastError_ = error.empty() ? "saving to " + backend_->describe() + " failed" : error;
     return false;
   }
   pending_.clear();
@@ -91,11 +90,12 @@ namespace {
 class MemoryBackend final : public StoreBackend {
  public:
   std::map<std::string, StoreValue, std::less<>> load() override { return values_; }
-  void commit(const std::vector<StoreChange>& changes) override {
+  bool commit(const std::vector<StoreChange>& changes, std::string&) override {
     for (const auto& c : changes) {
       if (c.value) values_[c.key] = *c.value;
       else values_.erase(c.key);
     }
+    return true;
   }
   std::string describe() const override { return "memory"; }
 
@@ -265,7 +265,7 @@ class SqliteBackend final : public StoreBackend {
     }
   }
 
-  void commit(const std::vector<StoreChange>& changes) override {
+  bool commit(const std::vector<StoreChange>& changes, std::string& error) override {
     try {
       exec(db_, "BEGIN IMMEDIATE");
       Statement& put = *put_;
@@ -284,13 +284,14 @@ class SqliteBackend final : public StoreBackend {
         put.run();
       }
       exec(db_, "COMMIT");
+      return true;
     } catch (const Unreadable& u) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw StoreError("saving to " + path_ + " failed: " + u.why);
+      error = "saving to " + path_ + " failed: " + u.why;
     } catch (const StoreError& e) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw StoreError("saving to " + path_ + " failed: " + e.what());
+      error = "saving to " + path_ + " failed: " + e.what();
     }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
   }
 
   std::string describe() const override { return "sqlite:" + path_; }

@@ -27,8 +27,9 @@ class StoreBackend {
   virtual ~StoreBackend() = default;
   // Everything stored (a file that cannot be read was already kept aside when it was opened).
   virtual std::map<std::string, StoreValue, std::less<>> load() = 0;
-  // One transaction: all of the changes or none. Throws StoreError when nothing was written.
-  virtual void commit(const std::vector<StoreChange>& changes) = 0;
+  // One transaction: all of the changes or none. False, with the reason in `error`, when nothing
+  // was written. Never throws: the browser build runs without exceptions.
+  virtual bool commit(const std::vector<StoreChange>& changes, std::string& error) = 0;
   virtual std::string describe() const = 0;
 };
 
@@ -51,13 +52,16 @@ class TextSlots {
 // The whole save as one text in the slot `name`; each flush is one write of that slot, so a frame
 // lands whole or not at all (the browser has no transactions). A slot whose text is not a
 // readable save is copied to name.corrupt-N first, reported through `warning` (or stderr), and a
-// fresh save starts; the copy is never overwritten.
+// fresh save starts; the copy is never overwritten. If it cannot be copied, the slot is left as
+// it is, the warning says so, and the result is null (a World then keeps progress in memory).
+// Throws nothing.
 std::unique_ptr<StoreBackend> makeTextSlotBackend(std::unique_ptr<TextSlots> slots, std::string name,
                                                   std::string* warning = nullptr);
 #ifdef __EMSCRIPTEN__
 // The browser build's save: the page's localStorage, slot "<keyPrefix>.progress" (one write per
-// frame that changed something). Throws StoreError when the page has no localStorage at all
-// (some private modes); the caller may fall back to makeMemoryBackend().
+// frame that changed something). Null, with the reason in `warning` (or on stderr), when the page
+// cannot keep a save (no localStorage, as in some private modes) or holds an unreadable one it
+// cannot keep aside; hand the result to WorldOptions::storeBackend either way (null: in memory).
 std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix = "tickettown",
                                                std::string* warning = nullptr);
 #endif

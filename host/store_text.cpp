@@ -153,46 +153,59 @@ bool decode(std::string_view text, std::map<std::string, StoreValue, std::less<>
   return true;
 }
 
+void report(std::string* warning, const std::string& msg) {
+  if (warning) *warning = msg;
+  else std::fprintf(stderr, "warning: %s\n", msg.c_str());
+}
+
 class TextSlotBackend final : public StoreBackend {
  public:
-  TextSlotBackend(std::unique_ptr<TextSlots> slots, std::string name, std::string* warning)
-      : slots_(std::move(slots)), name_(std::move(name)) {
+  TextSlotBackend(std::unique_ptr<TextSlots> slots, std::string name)
+      : slots_(std::move(slots)), name_(std::move(name)) {}
+
+  // Reads the save; false when it is unreadable and could not be kept aside.
+  bool open(std::string* warning) {
     std::optional<std::string> text = slots_->get(name_);
-    if (!text) return;  // a first run
+    if (!text) return true;  // a first run
     std::string why;
-    if (decode(*text, values_, why)) return;
+    if (decode(*text, values_, why)) return true;
     values_.clear();
-    std::string aside = keepAside(*text, why);
-    std::string msg = "progress save " + name_ + " could not be read (" + why + "); kept it as " + aside +
-                      " and started a fresh save";
-    if (warning) *warning = msg;
-    else std::fprintf(stderr, "warning: %s\n", msg.c_str());
+    std::optional<std::string> aside = keepAside(*text);
+    if (!aside) {
+      report(warning, "progress save " + name_ + " could not be read (" + why +
+                          ") and could not be kept aside; it was left as it is and nothing will be saved");
+      return false;
+    }
+    report(warning, "progress save " + name_ + " could not be read (" + why + "); kept it as " + *aside +
+                        " and started a fresh save");
+    return true;
   }
 
   std::map<std::string, StoreValue, std::less<>> load() override { return values_; }
 
-  void commit(const std::vector<StoreChange>& changes) override {
+  bool commit(const std::vector<StoreChange>& changes, std::string& error) override {
     auto next = values_;
     for (const auto& c : changes) {
       if (c.value) next[c.key] = *c.value;
       else next.erase(c.key);
     }
-    if (!slots_->set(name_, encode(next)))
-      throw StoreError("saving to " + describe() + " failed: the page's storage refused the write");
+    if (!slots_->set(name_, encode(next))) {
+      error = "saving to " + describe() + " failed: the page's storage refused the write";
+      return false;
+    }
     values_ = std::move(next);  // only once it is stored: a refused frame stays pending
+    return true;
   }
 
   std::string describe() const override { return "text slot " + name_; }
 
  private:
   // Copies an unreadable save to the first free name.corrupt-N; never writes over one.
-  std::string keepAside(const std::string& text, const std::string& why) {
+  std::optional<std::string> keepAside(const std::string& text) {
     for (int n = 1;; ++n) {
       std::string aside = name_ + ".corrupt-" + std::to_string(n);
       if (slots_->get(aside)) continue;
-      if (!slots_->set(aside, text))
-        throw StoreError("progress save " + name_ + " could not be read (" + why +
-                         ") and could not be kept aside; it was left as it is");
+      if (!slots_->set(aside, text)) return std::nullopt;
       return aside;
     }
   }
@@ -206,7 +219,9 @@ class TextSlotBackend final : public StoreBackend {
 
 std::unique_ptr<StoreBackend> makeTextSlotBackend(std::unique_ptr<TextSlots> slots, std::string name,
                                                   std::string* warning) {
-  return std::make_unique<TextSlotBackend>(std::move(slots), std::move(name), warning);
+  auto backend = std::make_unique<TextSlotBackend>(std::move(slots), std::move(name));
+  if (!backend->open(warning)) return nullptr;
+  return backend;
 }
 
 }  // namespace tt

@@ -2,6 +2,7 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "host/store.h"
@@ -69,7 +70,12 @@ class LocalStorageSlots final : public tt::TextSlots {
 namespace tt {
 
 std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix, std::string* warning) {
-  if (!tt_local_storage_usable()) throw StoreError("this page cannot keep a save (localStorage is unavailable)");
+  if (!tt_local_storage_usable()) {
+    std::string msg = "this page cannot keep a save (localStorage is unavailable); progress lasts until the page closes";
+    if (warning) *warning = msg;
+    else std::fprintf(stderr, "warning: %s\n", msg.c_str());
+    return nullptr;
+  }
   return makeTextSlotBackend(std::make_unique<LocalStorageSlots>(), keyPrefix + ".progress", warning);
 }
 

@@ -217,7 +217,9 @@ World::~World() {
     if (slot->world() == this) slot->reset();
   // Components go before the services they might name in their destructors.
   for (auto& s : components_) s.comp.reset();
+  deadComponents_.clear();
   for (auto& s : objects_) s.obj.reset();
+  deadObjects_.clear();
 }
 
 void World::emit(WorldEvent::Kind kind, std::string_view text) {
@@ -326,19 +328,24 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
 }
 
 void World::activateComponent(Component& c) {
-  if (!c.alive_) return;
+  // A destroy or removal asked for inside an earlier hook takes effect when that hook returns:
+  // no further hooks, even before the request is carried out.
+  auto leaving = [&] { return !c.alive_ || c.removeRequested_ || c.gameObject().destroyRequested_; };
+  if (leaving() || c.enableHookRan_) return;
   if (!c.awoken_) {
     c.awoken_ = true;
     c.awake();
   }
-  if (!c.alive_) return;
+  if (leaving()) return;
+  c.enableHookRan_ = true;
   c.onEnable();
   if (!c.started_ && std::find(pendingStart_.begin(), pendingStart_.end(), c.id_) == pendingStart_.end())
     pendingStart_.push_back(c.id_);
 }
 
 void World::deactivateComponent(Component& c) {
-  if (!c.alive_ || !c.awoken_) return;
+  if (!c.alive_ || !c.enableHookRan_) return;  // disabled only if it was enabled
+  c.enableHookRan_ = false;
   timers_->stopRoutines(c);
   c.onDisable();
 }
@@ -413,7 +420,7 @@ void World::removeComponentNow(Component& c) {
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
   uint32_t index = c.id_.index;
-  components_[index].comp.reset();
+  deadComponents_.push_back(std::move(components_[index].comp));
   ++components_[index].gen;
   freeComponents_.push_back(index);
 }
@@ -459,7 +466,7 @@ void World::destroyNow(GameObject& root) {
       if (!c) continue;
       timers_->cancelAll(*c);
       c->alive_ = false;
-      components_[cid.index].comp.reset();
+      deadComponents_.push_back(std::move(components_[cid.index].comp));
       ++components_[cid.index].gen;
       freeComponents_.push_back(cid.index);
     }
@@ -467,7 +474,7 @@ void World::destroyNow(GameObject& root) {
       --liveObjects_;
       emit(WorldEvent::ObjectDestroyed, o->name);
     }
-    objects_[id.index].obj.reset();
+    deadObjects_.push_back(std::move(objects_[id.index].obj));
     ++objects_[id.index].gen;
     freeObjects_.push_back(id.index);
   }
@@ -729,6 +736,10 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
 
 void World::step(double dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
+  // Whatever went last frame is freed now: a caller outside the game that was handed an object
+  // destroyed inside its own creation hooks could still read it until then.
+  deadComponents_.clear();
+  deadObjects_.clear();
   ++frame_;
   time_ += dt;
   audio_->played.clear();  // the back end has had last frame's sounds

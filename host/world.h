@@ -73,6 +73,8 @@ class World {
   Component& addComponent(GameObject& obj, std::unique_ptr<Component> c);
 
   // Takes effect when the current call returns (at once outside any game call). Twice is harmless.
+  // A destroyed object's memory lasts until the next frame begins, so code outside the game that
+  // was handed one (a clone whose creation hook destroyed it) reads a dead object, not freed memory.
   void destroy(GameObject* obj);
   void removeComponent(Component* c);
 
@@ -197,6 +199,9 @@ class World {
   std::vector<ObjectId> pendingDestroy_;
   std::vector<ComponentId> pendingRemove_;
   std::vector<ComponentRefBase*> singleInstanceSlots_;
+  // Destroyed this frame, freed when the next begins (see step()); no handle resolves to them.
+  std::vector<std::unique_ptr<GameObject>> deadObjects_;
+  std::vector<std::unique_ptr<Component>> deadComponents_;
   std::vector<std::function<void(const WorldEvent&)>> listeners_;
   size_t liveObjects_ = 0;
   int callDepth_ = 0;

@@ -89,14 +89,7 @@ void Disscusion_customer::Sit() {
     s->counter += 1;
     s->customerlist.push_back(object());
   }
-  int32_t facing = yRotationPos;
-  if (t->chairTransform) {
-    const std::string& tag = t->chairTransform->tag;
-    if (tag == "Cube-90") facing = -90;
-    else if (tag == "Cube90") facing = 90;
-    else if (tag == "Cube0") facing = 0;
-  }
-  faceChair(facing);
+  faceChair(facingOfChair(*t));
 }
 
 void Disscusion_customer::Disscusion() {

@@ -35,7 +35,7 @@ class Disscusion_Sofa : public ComponentT<Disscusion_Sofa> {
   void checksofafill();
 };
 
-inline constexpr RoomQueueTraits kDiscussionQueue{5.0f};
+inline constexpr RoomQueueTraits kDiscussionQueue{5.0f, 0};
 
 class Disscusion_customer
     : public QueueingRoomCustomer<Disscusion_customer, Disscusion_table, Disscusion_spawner, kDiscussionQueue> {

@@ -115,16 +115,6 @@ struct GameBool {
 };
 constexpr GameBool kGames[] = {
     {"CarGame", "Playing"}, {"DancingGame", "Dancing"}, {"HitGame", "Hit"}, {"TableGame", "TableGame"}};
-
-// The seated customer's facing by the chair's tag; -1 rather than 0 for "Cube0" is how the room's
-// chairs were laid out.
-bool facingOfChair(const std::string& tag, int32_t& degrees) {
-  if (tag == "Cube-90") degrees = -90;
-  else if (tag == "Cube90") degrees = 90;
-  else if (tag == "Cube0") degrees = -1;
-  else return false;
-  return true;
-}
 }  // namespace
 
 void customerRoom2::Sit() {
@@ -138,9 +128,7 @@ void customerRoom2::Sit() {
   setBool(param, value);
   takeSeat();
   if (auto* screen = t->getComponent<SpriteChange>()) screen->Gamingsprite();
-  int32_t facing = yRotationPos;
-  if (t->chairTransform) facingOfChair(t->chairTransform->tag, facing);
-  faceChair(facing);
+  faceChair(facingOfChair(*t));
   fill = true;
   invokeRepeating("fillimg", 0, 1);
   invoke("EatingTime", eatingTime);

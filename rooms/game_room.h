@@ -47,7 +47,7 @@ class SpriteChange : public ComponentT<SpriteChange> {
   void showOnly(int index);
 };
 
-inline constexpr RoomQueueTraits kGameRoomQueue{6.0f};
+inline constexpr RoomQueueTraits kGameRoomQueue{6.0f, -1};
 
 class customerRoom2
     : public QueueingRoomCustomer<customerRoom2, Customertable2, CustomersSpawner2, kGameRoomQueue> {

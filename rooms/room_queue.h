@@ -11,6 +11,7 @@ namespace tt {
 
 struct RoomQueueTraits {
   float stepForwardSpeed;  // follow speed once the customer ahead has moved on
+  int32_t cube0Facing;     // facing for a chair tagged "Cube0": the game room's chairs need -1
 };
 
 template <class Self, class Table, class Spawner, const RoomQueueTraits& Q>
@@ -40,11 +41,15 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
     }
   }
 
+  // At the counter, but every table is taken: the player standing there changes nothing yet.
+  bool waitingForTable() const { return waitingForTable_; }
+
   void Reciptrecieve() {
     GameObject* counter = counterother.get();
     // Nothing free to walk to: keep waiting at the counter (and keep the queue behind waiting)
     // rather than taking a receipt for a table that does not exist.
-    if (!counter || !this->anyFreeTable()) return;
+    waitingForTable_ = !this->anyFreeTable();
+    if (!counter || waitingForTable_) return;
     ObjectRef self = this->object();
     handOverReceipt(*counter, this->gameObject(), [this, self] {
       if (!self) return;
@@ -57,6 +62,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
   // free table in the meantime, the customer keeps its receipt's place and tries again each second.
   void TakeTable() {
     Table* t = this->CheckTableAvalable();
+    waitingForTable_ = !t;
     if (!t) {
       this->invoke("TakeTable", 1);
       return;
@@ -76,6 +82,8 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
   }
 
  protected:
+  bool waitingForTable_ = false;
+
   SplineFollower* follower() const {
     SplineFollower* f = this->template getComponent<SplineFollower>();
     return f && f->alive() ? f : nullptr;
@@ -102,6 +110,16 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
     if (SplineFollower* f = follower()) this->world().removeComponent(f);
     this->setBool("Idle", true);
     this->invokeRepeating("Reciptrecieve", 1, 1);
+  }
+
+  // The seated customer's facing by the tag of its chair; any other tag keeps the current one.
+  int32_t facingOfChair(const Table& t) const {
+    const GameObject* chair = t.chairTransform.get();
+    if (!chair) return this->yRotationPos;
+    if (chair->tag == "Cube-90") return -90;
+    if (chair->tag == "Cube90") return 90;
+    if (chair->tag == "Cube0") return Q.cube0Facing;
+    return this->yRotationPos;
   }
 
   void showFill() {

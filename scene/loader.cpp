@@ -247,7 +247,7 @@ class Loader {
       if (key == "type" || key == "comment") continue;
       std::string fw = where + "/" + key;
       auto it = std::find_if(fields.slots.begin(), fields.slots.end(),
-                             [&](const FieldSlot& s) { return key == s.info.name; });
+                             [&k = key](const FieldSlot& s) { return k == s.info.name; });
       if (it == fields.slots.end()) {
         error(fw, "unknown field of " + type + suggest(key, names));
         continue;

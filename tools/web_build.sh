@@ -36,7 +36,7 @@ done
 
 # -fwasm-exceptions: the scene loader reports a bad file by exception; native wasm exceptions keep
 # that working without the size and speed cost of emulated ones.
-cxxflags="-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I$root -I$work/include"
+cxxflags="-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I$root -isystem $work/include"
 ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal \
  -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet \

@@ -15,10 +15,16 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     // Emscripten reports download progress here; an empty text means "running".
-    setStatus: (text) => { if (status.className !== "error") status.textContent = text ? "Loading Ticket Town…" : ""; },
+    setStatus: (text) => { if (!status.className) status.textContent = text ? "Loading Ticket Town…" : ""; },
     onAbort: (what) => showError("Ticket Town stopped: " + what + "\nReload the page to try again."),
     // The game calls this when it cannot start (a bad scene file, no WebGL 2).
     showError: showError,
+    // ...and this for something the player should know while playing on.
+    showNote: (text) => {
+      status.textContent = text;
+      status.className = "note";
+      setTimeout(() => { if (status.className === "note") { status.textContent = ""; status.className = ""; } }, 8000);
+    },
   };
   window.addEventListener("error", (e) => {
     if (!window.Module.calledRun) showError("Ticket Town could not load: " + e.message);

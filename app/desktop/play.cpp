@@ -1,13 +1,198 @@
-// tickettown play: the game in a desktop window.
+// tickettown play: the game in a desktop window (GLFW, OpenGL ES 3 through EGL, OpenAL).
+//   mouse: press anywhere and drag to steer; WASD / arrow keys too; M mutes; Esc quits.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "app/commands.h"
+#include "app/desktop/play_args.h"
+#include "app/render/renderer.h"
+#include "app/render/session.h"
+#include "app/render/sound.h"
+#include "app/render/thumb_stick.h"
+#include "host/store.h"
 
 namespace tt::app {
 
-int runPlay(int, char**) {
-  std::fprintf(stderr, "tickettown play: not ready yet\n");
-  return 1;
+namespace {
+
+struct Window {
+  GLFWwindow* handle = nullptr;
+  GameSession* session = nullptr;
+  ThumbStick* stick = nullptr;
+  SoundPlayer* sound = nullptr;
+};
+
+Window* windowOf(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
+
+// Cursor positions come in window units; the stick works in framebuffer pixels.
+Vec2 cursorPx(GLFWwindow* w) {
+  double x = 0, y = 0;
+  glfwGetCursorPos(w, &x, &y);
+  int ww = 1, wh = 1, fw = 1, fh = 1;
+  glfwGetWindowSize(w, &ww, &wh);
+  glfwGetFramebufferSize(w, &fw, &fh);
+  return {float(x) * float(fw) / float(std::max(ww, 1)), float(y) * float(fh) / float(std::max(wh, 1))};
+}
+
+void installCallbacks(GLFWwindow* w) {
+  glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
+    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+    Vec2 p = cursorPx(win);
+    if (action == GLFW_PRESS) windowOf(win)->stick->pointerDown(0, p.x, p.y);
+    else windowOf(win)->stick->pointerUp(0);
+  });
+  glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) {
+    Vec2 p = cursorPx(win);
+    windowOf(win)->stick->pointerMove(0, p.x, p.y);
+  });
+  glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) {
+    if (action != GLFW_PRESS) return;
+    if (key == GLFW_KEY_M) windowOf(win)->sound->toggleMute();
+    if (key == GLFW_KEY_ESCAPE) glfwSetWindowShouldClose(win, GLFW_TRUE);
+  });
+  glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int focused) {
+    if (focused) return;
+    // Leaving the window: nothing the player did may be lost, and no key or drag stays stuck.
+    Window* self = windowOf(win);
+    self->stick->cancel();
+    if (!self->session->flush())
+      std::fprintf(stderr, "tickettown play: could not save: %s\n", self->session->storeError().c_str());
+  });
+}
+
+void readKeys(GLFWwindow* w, ThumbStick& stick) {
+  auto down = [&](int a, int b) { return glfwGetKey(w, a) == GLFW_PRESS || glfwGetKey(w, b) == GLFW_PRESS; };
+  stick.setKeys(down(GLFW_KEY_W, GLFW_KEY_UP), down(GLFW_KEY_S, GLFW_KEY_DOWN), down(GLFW_KEY_A, GLFW_KEY_LEFT),
+                down(GLFW_KEY_D, GLFW_KEY_RIGHT));
+}
+
+float pixelRatio(GLFWwindow* w) {
+  float sx = 1, sy = 1;
+  glfwGetWindowContentScale(w, &sx, &sy);
+  return std::max(1.0f, sx);
+}
+
+double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+}  // namespace
+
+int runPlay(int argc, char** argv) {
+  PlayArgs args;
+  std::string error;
+  if (!parsePlayArgs(argc, argv, args, error)) {
+    std::fprintf(stderr, "tickettown play: %s\n%s", error.c_str(), usage());
+    return 2;
+  }
+
+  SessionOptions opts;
+  opts.scenePath = args.scene.empty() ? defaultScenePath() : args.scene;
+  if (!args.fresh) {
+    std::string path = args.savePath.empty() ? defaultSavePath() : args.savePath;
+    std::string warning;
+    try {
+      opts.storeBackend = makeSqliteBackend(path, &warning);
+    } catch (const StoreError& e) {
+      std::fprintf(stderr, "tickettown play: %s\n", e.what());
+      return 1;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "tickettown play: warning: %s\n", warning.c_str());
+  }
+  GameSession session;
+  if (!session.open(std::move(opts))) {
+    for (const auto& e : session.errors()) std::fprintf(stderr, "%s\n", e.c_str());
+    std::fprintf(stderr, "tickettown play: the scene did not load\n");
+    return 1;
+  }
+
+  glfwSetErrorCallback([](int, const char* what) { std::fprintf(stderr, "glfw: %s\n", what); });
+  if (!glfwInit()) {
+    std::fprintf(stderr, "tickettown play: no window system (is DISPLAY set?); try `tickettown sim`\n");
+    return 1;
+  }
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+  glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+  glfwWindowHint(GLFW_SAMPLES, 4);
+  GLFWwindow* win = glfwCreateWindow(args.width, args.height, "Ticket Town", nullptr, nullptr);
+  if (!win) {
+    glfwTerminate();
+    std::fprintf(stderr, "tickettown play: cannot open an OpenGL ES 3.0 window\n");
+    return 1;
+  }
+  glfwMakeContextCurrent(win);
+  // A benchmark or screenshot run goes as fast as it can; play is paced by the display.
+  glfwSwapInterval(args.frames > 0 ? 0 : 1);
+
+  int status = 0;
+  {
+    Renderer renderer;
+    ThumbStick stick;
+    SoundPlayer sound;
+    if (!renderer.init()) {
+      std::fprintf(stderr, "tickettown play: %s\n", renderer.error().c_str());
+      status = 1;
+    } else {
+      if (!args.mute && args.frames == 0 && !sound.open())
+        std::fprintf(stderr, "tickettown play: no audio device; playing without sound\n");
+      sound.setMuted(args.mute);
+      Window state{win, &session, &stick, &sound};
+      glfwSetWindowUserPointer(win, &state);
+      installCallbacks(win);
+
+      std::vector<double> frameMs;
+      double last = glfwGetTime();
+      for (int frame = 0; !glfwWindowShouldClose(win); ++frame) {
+        auto t0 = std::chrono::steady_clock::now();
+        glfwPollEvents();
+        readKeys(win, stick);
+        int fw = 1, fh = 1;
+        glfwGetFramebufferSize(win, &fw, &fh);
+        float ratio = pixelRatio(win);
+        stick.setPixelRatio(ratio);
+        session.setJoystick(stick.direction());
+        if (args.frames > 0) {
+          session.stepOnce();  // deterministic: one fixed step per frame
+        } else {
+          double now = glfwGetTime();
+          session.advance(now - last);
+          last = now;
+        }
+        sound.update(session.world());
+        renderer.draw(session.world(), fw, fh, ratio, &stick);
+        bool lastFrame = args.frames > 0 && frame + 1 >= args.frames;
+        if (lastFrame && !args.screenshot.empty() && !renderer.screenshot(args.screenshot)) {
+          std::fprintf(stderr, "tickettown play: %s\n", renderer.error().c_str());
+          status = 1;
+        }
+        glfwSwapBuffers(win);
+        frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        if (lastFrame) break;
+      }
+      if (args.frames > 0)
+        std::printf("frames: %zu, frame time median %.2f ms, p99 %.2f ms\n", frameMs.size(),
+                    percentile(frameMs, 0.5), percentile(frameMs, 0.99));
+      glfwSetWindowUserPointer(win, nullptr);
+    }
+  }
+  if (!session.flush()) {
+    std::fprintf(stderr, "tickettown play: could not save: %s\n", session.storeError().c_str());
+    status = 1;
+  }
+  glfwDestroyWindow(win);
+  glfwTerminate();
+  return status;
 }
 
 }  // namespace tt::app

@@ -1,5 +1,7 @@
 #include "app/render/props.h"
 
+#include <cmath>
+
 namespace tt::app {
 
 Mesh meshForShape(const std::string& shape) {

@@ -67,6 +67,11 @@ void showError(WebApp& app, const std::string& text) {
   MAIN_THREAD_EM_ASM({ Module.showError(UTF8ToString($0)); }, text.c_str());
 }
 
+void showNote(const std::string& text) {
+  std::fprintf(stderr, "warning: %s\n", text.c_str());
+  MAIN_THREAD_EM_ASM({ Module.showNote(UTF8ToString($0)); }, text.c_str());
+}
+
 bool startRenderer(WebApp& app) {
   app.renderer = std::make_unique<Renderer>();
   if (app.renderer->init(kWebFontPath)) return true;
@@ -91,7 +96,9 @@ int main() {
   try {
     SessionOptions options;
     options.scenePath = kWebScenePath;
-    options.storeBackend = tt::makeLocalStorageBackend(kWebSavePrefix);
+    std::string warning;
+    options.storeBackend = tt::openBrowserStore(kWebSavePrefix, &warning);
+    if (!warning.empty()) showNote(warning);  // playable, but the player should know
     options.platform = tt::Platform::WebGL;
     if (!app.session.open(std::move(options))) {
       std::string text = "Ticket Town could not load its town:";

@@ -15,8 +15,8 @@ namespace tt::app {
 // Where the build packs the data files in the page's virtual file system.
 inline constexpr const char* kWebScenePath = "/data/town.json";
 inline constexpr const char* kWebFontPath = "/data/font.ttf";
-// localStorage keys of the save start with this, so other pages on the same origin are left alone.
-inline constexpr const char* kWebSavePrefix = "tickettown/";
+// The save's localStorage slot is named after this, apart from other pages on the same origin.
+inline constexpr const char* kWebSavePrefix = "tickettown";
 
 struct HeldKeys {
   bool up = false, down = false, left = false, right = false;
@@ -49,6 +49,8 @@ void fitCanvas(WebApp& app);
 void installPageEvents(WebApp& app);
 // Shows why the game stopped, on the page and in the console; the frame loop then idles.
 void showError(WebApp& app, const std::string& text);
+// A passing notice on the page (e.g. that progress cannot be kept); the game goes on.
+void showNote(const std::string& text);
 // (Re)creates the renderer in the current WebGL context (at start and after a lost context).
 bool startRenderer(WebApp& app);
 // Writes the save now; a failure goes to the console, the game goes on.

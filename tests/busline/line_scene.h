@@ -308,4 +308,29 @@ class Creations {
 using Line1 = LineScene<Line1Types>;
 inline Line1 buildLine1(TestWorld& tw, int stopCount = 2) { return buildLine<Line1Types>(tw, stopCount); }
 
+// A line whose passenger spawner is never shown: the buses come, every passenger is the test's own.
+template <class L = Line1Types>
+LineScene<L> quietLine(TestWorld& tw, int stopCount = 2, int seats = 2) {
+  LineScene<L> l = buildLine<L>(tw, stopCount, seats);
+  l.busSpawner->passengerSpawner = {};
+  return l;
+}
+
+inline SplineFollower& follower(const Component& c) { return *c.getComponent<SplineFollower>(); }
+inline bool idle(const Component& c) {
+  auto* a = c.getComponent<Animator>();
+  return a && a->getBool("Idle");
+}
+
+// Payments lying in the scene (clones at the top of the scene tagged "Money").
+inline int moneyOnTheGround(TestWorld& tw) {
+  int n = 0;
+  for (ObjectId id : tw.world().roots())
+    if (GameObject* o = tw.world().get(id); o && o->tag == "Money") ++n;
+  return n;
+}
+
+// The scene's start hooks run in its first frame, so its timeline begins one frame in.
+inline constexpr double kSceneStart = TestWorld::kFrame;
+
 }  // namespace tt::test

@@ -9,7 +9,6 @@ namespace {
 
 // The scene's start hooks run in the first frame, so its timeline begins one frame in; a passenger
 // spawner shown later starts one frame after it is shown. One frame of slack covers the latter.
-constexpr double kSceneStart = TestWorld::kFrame;
 constexpr double kTol = 0.021;
 
 // `want` is given in seconds after the scene started.

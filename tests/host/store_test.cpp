@@ -96,9 +96,13 @@ class RecordingBackend : public StoreBackend {
   bool* failing;
   RecordingBackend(std::vector<std::vector<StoreChange>>* c, bool* f) : commits(c), failing(f) {}
   std::map<std::string, StoreValue, std::less<>> load() override { return {}; }
-  void commit(const std::vector<StoreChange>& changes) override {
-    if (*failing) throw StoreError("disk full");
+  bool commit(const std::vector<StoreChange>& changes, std::string& error) override {
+    if (*failing) {
+      error = "disk full";
+      return false;
+    }
     commits->push_back(changes);
+    return true;
   }
   std::string describe() const override { return "recording"; }
 };
@@ -424,6 +428,8 @@ TEST(BrowserSave, RefusedWritesLoseNothing) {
   // An unreadable save that cannot be kept aside is left exactly as it is.
   page.slots["tickettown.progress"] = "damaged";
   page.refuse = true;
-  EXPECT_THROW(openPage(page), StoreError);
+  std::string warning;
+  EXPECT_EQ(makeTextSlotBackend(std::make_unique<PageSlots>(&page), "tickettown.progress", &warning), nullptr);
+  EXPECT_NE(warning.find("left as it is"), std::string::npos) << warning;
   EXPECT_EQ(page.slots.at("tickettown.progress"), "damaged");
 }

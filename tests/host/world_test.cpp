@@ -151,6 +151,76 @@ TEST(Destroy, ComponentRemovalLeavesTheObject) {
   EXPECT_EQ(j, (std::vector<std::string>{"O:disable", "O:destroy"}));
 }
 
+// Destroys its own object from the hook named in `when`, and journals every hook it gets.
+struct Doomed : ComponentT<Doomed> {
+  static constexpr const char* kTypeName = "Doomed";
+  static inline std::string when;
+  static inline std::vector<std::string>* journal = nullptr;
+  void hook(const char* name) {
+    journal->push_back(name);
+    if (when == name) world().destroy(&gameObject());
+  }
+  void awake() override { hook("awake"); }
+  void onEnable() override { hook("enable"); }
+  void start() override { hook("start"); }
+  void update() override { hook("update"); }
+  void lateUpdate() override { hook("late"); }
+  void fixedUpdate() override { hook("fixed"); }
+  void onDisable() override { hook("disable"); }
+  void onDestroy() override { hook("destroy"); }
+  void Later() { hook("later"); }
+  static void methods(MethodTable<Doomed>& m) { m("Later", &Doomed::Later); }
+};
+
+TEST(Destroy, InsideAnyHookOfItsOwnObjectEndsItCleanlyOnce) {
+  struct Case { const char* when; bool viaClone; std::vector<std::string> hooks; };
+  const Case cases[] = {
+      {"awake", false, {"awake", "destroy"}},  // no enabled hook once its destroy is asked for
+      {"awake", true, {"awake", "destroy"}},
+      {"enable", true, {"awake", "enable", "disable", "destroy"}},
+      {"start", true, {"awake", "enable", "start", "disable", "destroy"}},
+      {"update", false, {"awake", "enable", "start", "update", "disable", "destroy"}},
+      {"later", false, {"awake", "enable", "start", "update", "later", "disable", "destroy"}},
+      {"late", false, {"awake", "enable", "start", "update", "later", "late", "disable", "destroy"}},
+      // The first physics step comes in the second frame (0.02 s > 1/60 s).
+      {"fixed", false, {"awake", "enable", "start", "update", "later", "late", "fixed", "disable", "destroy"}},
+      {"disable", false, {"awake", "enable", "start", "update", "later", "late", "disable", "destroy"}},
+      {"destroy", false, {"awake", "enable", "start", "update", "later", "late", "disable", "destroy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.when) + (c.viaClone ? " (clone)" : ""));
+    TestWorld t;
+    std::vector<std::string> j;
+    Doomed::journal = &j;
+    Doomed::when = c.when;
+    GameObject& parent = t.object("Parent");
+    GameObject* made;
+    if (c.viaClone) {
+      GameObject& tpl = t.templ("T");
+      t.add<Doomed>(tpl);
+      made = &t.world().clone(tpl, &parent);  // handed back even if its own awake destroyed it
+    } else {
+      made = &t.object("O", &parent);
+      t.add<Doomed>(*made).invoke("Later", 0);
+    }
+    ObjectRef ref = made->ref();
+    if (!ref) {
+      EXPECT_TRUE(made->destroyRequested()) << "what the caller holds reads as a dead object";
+    }
+    t.frame();
+    if (std::string(c.when) == "disable") made->setActive(false);
+    if (std::string(c.when) == "destroy") t.world().destroy(made);
+    t.frame();
+    t.frame();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(parent.childCount(), 0);
+    EXPECT_EQ(t.world().liveObjectCount(), 1u);
+    EXPECT_EQ(j, c.hooks);
+  }
+  Doomed::journal = nullptr;
+  Doomed::when.clear();
+}
+
 // ---- clone --------------------------------------------------------------------------------------
 
 TEST(Clone, ReferencesInsideAreRemappedOutsideStay) {

@@ -256,10 +256,12 @@ TEST_F(GameRoom, WithEveryTableReservedTheNextCustomerWaitsAtTheCounter) {
   ASSERT_TRUE(tw.advanceUntil([&] { return bool(waiting.counterother); }, 10));
   tw.advance(1.5);
   EXPECT_FALSE(waiting.agentwait);
+  EXPECT_TRUE(waiting.waitingForTable());
   EXPECT_TRUE(waiting.anim->getBool("Idle"));
   EXPECT_TRUE(waiting.isInvoking("Reciptrecieve"));
   // When the first gets up, the one waiting takes the table.
   ASSERT_TRUE(tw.advanceUntil([&] { return t._Customer.get() == &waiting; }, 15));
+  EXPECT_FALSE(waiting.waitingForTable());
   EXPECT_GE(kit.countTagged("Money"), 1);
   ASSERT_TRUE(tw.advanceUntil([&] { return kit.countTagged("Money") == 2; }, 10));
   EXPECT_EQ(customers().size(), 2u);

@@ -1,0 +1,396 @@
+#include "app/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/render/character.h"
+#include "app/render/gl.h"
+#include "app/render/meshes.h"
+#include "app/render/overlay.h"
+#include "app/render/props.h"
+#include "app/render/text.h"
+#include "app/render/thumb_stick.h"
+#include "core/camera_follow.h"
+#include "host/frontend.h"
+#include "host/object.h"
+#include "host/world.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace tt::app {
+
+std::string defaultFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+
+namespace {
+
+const char* kLitVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormal;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormal * aNormal;
+  gl_Position = uViewProj * w;
+}
+)";
+
+// Flat colour, soft light: a sun from the upper left plus sky/ground fill, fading to the sky
+// colour far away so the town's edge does not end in a hard line.
+const char* kLitFragment = R"(#version 300 es
+precision mediump float;
+uniform vec3 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uSky;
+in vec3 vNormal;
+in vec3 vWorld;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  float sun = max(dot(n, uLightDir), 0.0);
+  float hemi = 0.5 + 0.5 * n.y;
+  vec3 c = uColor * (0.42 + 0.2 * hemi + 0.48 * sun);
+  float fog = clamp((length(vWorld - uEye) - 45.0) / 140.0, 0.0, 0.65);
+  fragColor = vec4(mix(c, uSky, fog), 1.0);
+}
+)";
+
+constexpr Vec3 kSky{0.62f, 0.8f, 0.95f};
+constexpr float kGroundY = 0.02f;  // blob shadows lie just above the floor
+
+// Inverse transpose of the upper 3x3 (the cofactor matrix, signed so mirrors keep their normals).
+void normalMatrix(const Mat4& m, float out[9]) {
+  float a = m.at(0, 0), b = m.at(0, 1), c = m.at(0, 2);
+  float d = m.at(1, 0), e = m.at(1, 1), f = m.at(1, 2);
+  float g = m.at(2, 0), h = m.at(2, 1), i = m.at(2, 2);
+  float co[3][3] = {{e * i - f * h, -(d * i - f * g), d * h - e * g},
+                    {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
+                    {b * f - c * e, -(a * f - c * d), a * e - b * d}};
+  float det = a * co[0][0] + b * co[0][1] + c * co[0][2];
+  float s = det < 0 ? -1.0f : 1.0f;
+  // Column-major: column j holds row j of the cofactor matrix transposed back.
+  for (int r = 0; r < 3; ++r)
+    for (int col = 0; col < 3; ++col) out[col * 3 + r] = s * co[r][col];
+}
+
+struct Label {
+  float x, y, depth, px;
+  std::string text;
+};
+
+struct Ring {
+  float x, y, depth, radius, fill;
+};
+
+const Animator* animatorFor(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (const Animator* a = p->getComponent<Animator>()) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  std::string error;
+  GLuint lit = 0;
+  GLint uViewProj = -1, uModel = -1, uNormal = -1, uColor = -1, uLightDir = -1, uEye = -1, uSky = -1;
+  Meshes meshes;
+  Overlay overlay;
+  Font font;
+  int lastW = 0, lastH = 0;
+  Parts parts;  // reused every frame
+
+  struct View {
+    Mat4 viewProj;
+    Vec3 eye;
+    float focalPx = 1;  // pixels per unit at distance 1
+    int w = 1, h = 1;
+  };
+
+  View camera(const World& world, int w, int h) const;
+  bool project(const View& v, Vec3 p, float& sx, float& sy, float& depth) const;
+  void drawParts(const Mat4& model) const;
+  void drawScene(const World& world, const View& v);
+  void drawShadows(const World& world, const View& v);
+  void drawWorldUi(const World& world, const View& v, float ratio);
+  void drawHud(const World& world, int w, int h, float ratio);
+  void drawStick(const ThumbStick& stick, float ratio);
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+  if (impl_->lit) {
+    glDeleteProgram(impl_->lit);
+    impl_->meshes.destroy();
+    impl_->overlay.destroy();
+    impl_->font.destroy();
+  }
+}
+
+const std::string& Renderer::error() const { return impl_->error; }
+
+bool Renderer::init(const std::string& fontPath) {
+  Impl& m = *impl_;
+  m.lit = buildProgram(kLitVertex, kLitFragment, m.error);
+  if (!m.lit) return false;
+  m.uViewProj = glGetUniformLocation(m.lit, "uViewProj");
+  m.uModel = glGetUniformLocation(m.lit, "uModel");
+  m.uNormal = glGetUniformLocation(m.lit, "uNormal");
+  m.uColor = glGetUniformLocation(m.lit, "uColor");
+  m.uLightDir = glGetUniformLocation(m.lit, "uLightDir");
+  m.uEye = glGetUniformLocation(m.lit, "uEye");
+  m.uSky = glGetUniformLocation(m.lit, "uSky");
+  if (!m.overlay.create(m.error)) return false;
+  if (!m.font.load(fontPath, m.error)) return false;
+  m.overlay.setTexture(m.font.texture(), m.font.whiteU(), m.font.whiteV());
+  m.meshes.create();
+  return true;
+}
+
+Renderer::Impl::View Renderer::Impl::camera(const World& world, int w, int h) const {
+  View v;
+  v.w = w, v.h = h;
+  float aspect = float(w) / float(std::max(h, 1));
+  float fov = 50;
+  Vec3 eye{0, 12, -12}, forward{0, -0.7f, 0.7f};
+  if (const Camera* cam = world.findFirstInScene<Camera>()) {
+    const GameObject& o = cam->gameObject();
+    fov = std::clamp(cam->fieldOfView, 10.0f, 120.0f);
+    eye = o.position();
+    forward = o.rotation() * Vec3{0, 0, 1};
+    // A follow camera left unrotated in the scene looks at what it follows.
+    const auto* follow = o.getComponent<CameraFollow>();
+    if (o.rotation() == Quat{} && follow && follow->camTarget.get())
+      forward = follow->camTarget.get()->position() - eye;
+  }
+  if (forward.sqrLength() < 1e-6f) forward = {0, 0, 1};
+  Vec3 up = std::fabs(forward.normalized().y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+  float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
+  // Phones held upright: keep the town's width as a 3:4 landscape view would show it, so the
+  // player still sees the counter and the stops beside it.
+  if (aspect < 0.75f) tanHalf = tanHalf * 0.75f / aspect;
+  float fovY = 2 * std::atan(tanHalf);
+  v.viewProj = Mat4::perspective(fovY, aspect, 0.3f, 400.0f) * Mat4::lookAlong(eye, forward, up);
+  v.eye = eye;
+  v.focalPx = float(h) * 0.5f / tanHalf;
+  return v;
+}
+
+bool Renderer::Impl::project(const View& v, Vec3 p, float& sx, float& sy, float& depth) const {
+  float cw = v.viewProj.w(p);
+  if (cw < 0.3f) return false;  // behind the camera
+  Vec3 c = v.viewProj.point(p);
+  sx = (c.x / cw * 0.5f + 0.5f) * float(v.w);
+  sy = (0.5f - c.y / cw * 0.5f) * float(v.h);
+  depth = cw;
+  return sx > -200 && sx < float(v.w) + 200 && sy > -200 && sy < float(v.h) + 200;
+}
+
+void Renderer::Impl::drawParts(const Mat4& model) const {
+  float nm[9];
+  for (const Part& p : parts) {
+    Mat4 m = model * p.local;
+    normalMatrix(m, nm);
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, m.m);
+    glUniformMatrix3fv(uNormal, 1, GL_FALSE, nm);
+    glUniform3f(uColor, p.color.x, p.color.y, p.color.z);
+    meshes.draw(p.mesh);
+  }
+}
+
+void Renderer::Impl::drawScene(const World& world, const View& v) {
+  glUseProgram(lit);
+  glUniformMatrix4fv(uViewProj, 1, GL_FALSE, v.viewProj.m);
+  Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f}.normalized();
+  glUniform3f(uLightDir, sun.x, sun.y, sun.z);
+  glUniform3f(uEye, v.eye.x, v.eye.y, v.eye.z);
+  glUniform3f(uSky, kSky.x, kSky.y, kSky.z);
+  world.forEachActiveInScene([&](GameObject& o) {
+    for (const Visual* vis : o.getComponents<Visual>()) {
+      parts.clear();
+      if (vis->shape == "character") {
+        Figure f{vis->size, vis->color, vis->headColor};
+        float phase = float(o.id().index % 97) / 97.0f;
+        characterParts(f, chooseMotion(animatorFor(o)), world.time(), phase, parts);
+      } else {
+        propParts(vis->kind, vis->shape, vis->size, vis->color, parts);
+      }
+      drawParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()));
+    }
+    return true;
+  });
+}
+
+void Renderer::Impl::drawShadows(const World& world, const View& v) {
+  world.forEachActiveInScene([&](GameObject& o) {
+    for (const Visual* vis : o.getComponents<Visual>()) {
+      bool character = vis->shape == "character";
+      if (!character && !castsShadow(vis->kind)) continue;
+      Vec3 p = o.position(), s = scale(vis->size, o.lossyScale());
+      // Characters stand on their origin; other shapes are centred on it.
+      float bottom = character ? p.y : p.y - s.y * 0.5f;
+      float lift = std::max(0.0f, bottom - kGroundY);
+      float r = std::max(s.x, s.z) * (character ? 0.55f : 0.6f) / (1.0f + lift * 0.5f);
+      overlay.ring({p.x, kGroundY, p.z}, {1, 0, 0}, {0, 0, 1}, 0, r, 0, 6.2831853f,
+                   {0, 0, 0, 0.35f / (1.0f + lift)}, true);
+    }
+    return true;
+  });
+  overlay.flush(v.viewProj);
+}
+
+void Renderer::Impl::drawWorldUi(const World& world, const View& v, float ratio) {
+  std::vector<Label> labels;
+  std::vector<Ring> rings;
+  world.forEachActiveInScene([&](GameObject& o) {
+    float sx, sy, depth;
+    const FillImage* fill = o.getComponent<FillImage>();
+    const WorldLabel* label = o.getComponent<WorldLabel>();
+    if ((!fill && !label) || !project(v, o.position(), sx, sy, depth)) return true;
+    float ringR = 0;
+    if (fill) {
+      ringR = std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio);
+      rings.push_back({sx, sy, depth, ringR, fill->fillAmount()});
+    }
+    if (label && !label->text.empty()) {
+      // World-sized, but never too small to read on a phone nor big enough to hide the town.
+      float px = std::clamp(0.45f * label->size * v.focalPx / depth, 15.0f * ratio, 40.0f * ratio);
+      // A label sharing its object with a ring sits above it.
+      labels.push_back({sx, fill ? sy - ringR - 6 * ratio : sy + px * 0.35f, depth, px, label->text});
+    }
+    return true;
+  });
+  // Far first, so near ones are drawn on top.
+  std::sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return a.depth > b.depth; });
+  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth > b.depth; });
+  const float top = -1.5707963f;  // rings fill clockwise from twelve o'clock (y is down)
+  for (const Ring& r : rings) {
+    float thick = std::max(5.0f * ratio, r.radius * 0.32f);
+    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r.radius + 2 * ratio, 0, 6.2831853f, {0, 0, 0, 0.35f});
+    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, 0, 6.2831853f,
+                 {1, 1, 1, 0.35f});
+    if (r.fill > 0)
+      overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, top,
+                   top + 6.2831853f * r.fill, {0.3f, 0.9f, 0.35f, 1});
+  }
+  for (const Label& l : labels) {
+    float w = font.width(l.text, l.px);
+    font.draw(overlay, l.text, l.x - w * 0.5f, l.y, l.px, {1, 1, 1, 1}, {0.1f, 0.1f, 0.15f, 0.9f},
+              std::max(1.5f, l.px * 0.08f));
+  }
+}
+
+void Renderer::Impl::drawHud(const World& world, int w, int, float ratio) {
+  auto labels = world.findAllInScene<ScreenLabel>();
+  float y = 14 * ratio;
+  bool headline = true;
+  for (const ScreenLabel* l : labels) {
+    if (l->text.empty()) continue;
+    float px = (headline ? 38.0f : 22.0f) * ratio;
+    float tw = font.width(l->text, px);
+    float icon = headline ? px * 1.1f : 0;
+    float pad = 14 * ratio, gap = headline ? 10 * ratio : 0;
+    float boxW = tw + icon + gap + 2 * pad, boxH = px * 1.35f;
+    float x0 = (float(w) - boxW) * 0.5f;
+    overlay.roundedRect(x0, y, x0 + boxW, y + boxH, boxH * 0.5f, {0.1f, 0.12f, 0.18f, 0.72f});
+    if (headline) {
+      // The money icon: a green note with a dollar sign.
+      float ix = x0 + pad, iy = y + (boxH - icon * 0.72f) * 0.5f;
+      overlay.roundedRect(ix, iy, ix + icon, iy + icon * 0.72f, icon * 0.12f, {0.25f, 0.75f, 0.3f, 1});
+      overlay.roundedRect(ix + icon * 0.08f, iy + icon * 0.08f, ix + icon * 0.92f, iy + icon * 0.64f, icon * 0.08f,
+                          {0.4f, 0.88f, 0.45f, 1});
+      float dpx = icon * 0.62f;
+      font.draw(overlay, "$", ix + (icon - font.width("$", dpx)) * 0.5f, iy + icon * 0.58f, dpx,
+                {0.1f, 0.4f, 0.15f, 1}, {}, 0);
+    }
+    font.draw(overlay, l->text, x0 + pad + icon + gap, y + boxH * 0.5f + px * 0.36f, px,
+              headline ? Rgba{1, 0.9f, 0.3f, 1} : Rgba{1, 1, 1, 1}, {0, 0, 0, 0.6f}, headline ? 2 * ratio : 0);
+    y += boxH + 8 * ratio;
+    headline = false;
+  }
+}
+
+void Renderer::Impl::drawStick(const ThumbStick& stick, float ratio) {
+  if (!stick.pressed()) return;
+  Vec2 o = stick.origin(), t = stick.thumb();
+  float r = stick.radiusPx();
+  overlay.ring({o.x, o.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r, 0, 6.2831853f, {0.1f, 0.1f, 0.15f, 0.25f});
+  overlay.ring({o.x, o.y, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.6f});
+  overlay.ring({t.x, t.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.85f});
+}
+
+void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick) {
+  Impl& m = *impl_;
+  widthPx = std::max(widthPx, 1), heightPx = std::max(heightPx, 1);
+  if (!(pixelRatio > 0)) pixelRatio = 1;
+  m.lastW = widthPx, m.lastH = heightPx;
+  glViewport(0, 0, widthPx, heightPx);
+  glClearColor(kSky.x, kSky.y, kSky.z, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);  // see Mat4::lookAlong
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+
+  Impl::View v = m.camera(world, widthPx, heightPx);
+  m.drawScene(world, v);
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1, -1);
+  m.drawShadows(world, v);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+
+  glDisable(GL_DEPTH_TEST);
+  Mat4 screen = Mat4::ortho(0, float(widthPx), float(heightPx), 0, -1, 1);
+  m.drawWorldUi(world, v, pixelRatio);
+  m.drawHud(world, widthPx, heightPx, pixelRatio);
+  if (stick) m.drawStick(*stick, pixelRatio);
+  m.overlay.flush(screen);
+  glDepthMask(GL_TRUE);
+}
+
+bool Renderer::screenshot(const std::string& pngPath) {
+  Impl& m = *impl_;
+  int w = m.lastW, h = m.lastH;
+  if (w <= 0 || h <= 0) {
+    m.error = "screenshot: nothing drawn yet";
+    return false;
+  }
+  std::vector<unsigned char> px(size_t(w) * size_t(h) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL's rows run bottom-up; PNG's top-down. The window is opaque, so alpha is forced to 255.
+  std::vector<unsigned char> flipped(px.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 4; ++x) {
+      unsigned char c = px[size_t(h - 1 - y) * size_t(w) * 4 + size_t(x)];
+      flipped[size_t(y) * size_t(w) * 4 + size_t(x)] = (x % 4 == 3) ? 255 : c;
+    }
+  if (!stbi_write_png(pngPath.c_str(), w, h, 4, flipped.data(), w * 4)) {
+    m.error = "screenshot: cannot write " + pngPath;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tt::app

@@ -1,0 +1,228 @@
+// The browser test: the browser build in Debian's headless chromium, driven by playwright-core.
+// It plays the page the way a thumb would and reads the game through window.ticketTown.
+//   node browser_test.cjs --web DIR --out DIR --chromium PATH [--frame-times]
+// --frame-times measures 600 frames instead of testing (figures only, nothing asserted).
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const { chromium } = require("playwright-core");
+
+const PHONE = { width: 390, height: 844, ratio: 2 };  // a phone held upright, in CSS pixels
+
+function options() {
+  const o = { frameTimes: false };
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === "--frame-times") o.frameTimes = true;
+    else if (["--web", "--out", "--chromium"].includes(argv[i])) o[argv[i].slice(2)] = argv[++i];
+    else throw new Error("unknown option " + argv[i]);
+  }
+  for (const k of ["web", "out", "chromium"]) if (!o[k]) throw new Error("missing --" + k);
+  return o;
+}
+
+// A plain static server for the build folder, on a free port of 127.0.0.1.
+function serve(dir) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+    ".data": "application/octet-stream", ".webmanifest": "application/manifest+json", ".png": "image/png" };
+  const root = path.resolve(dir);
+  const server = http.createServer((req, res) => {
+    const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.resolve(root, rel);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
+    resolve({ server, url: `http://127.0.0.1:${server.address().port}/` })));
+}
+
+const state = (page) => page.evaluate(() => window.ticketTown.state());
+
+// Until the game has stepped and drawn `frames` frames; fails at once if it reports an error.
+async function waitForGame(page, frames = 30) {
+  await page.waitForFunction((n) => {
+    const s = window.ticketTown && window.ticketTown.state();
+    return s && (s.error || (s.running && s.frames >= n));
+  }, frames, { timeout: 90000 });
+  const s = await state(page);
+  if (s.error) throw new Error("the game reports: " + s.error);
+  return s;
+}
+
+async function waitFrames(page, n) {
+  const from = (await state(page)).frames;
+  await page.waitForFunction(([f, k]) => window.ticketTown.state().frames >= f + k, [from, n], { timeout: 60000 });
+  return state(page);
+}
+
+// Share of the most common colour and the number of colours (4 bits a channel) in a screenshot,
+// decoded by the browser itself.
+function colourStats(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const counts = new Map();
+    for (let i = 0; i < d.length; i += 4 * 5) {
+      const k = ((d[i] >> 4) << 8) | ((d[i + 1] >> 4) << 4) | (d[i + 2] >> 4);
+      counts.set(k, (counts.get(k) || 0) + 1);
+    }
+    let top = 0, total = 0;
+    for (const v of counts.values()) { top = Math.max(top, v); total += v; }
+    return { colours: counts.size, dominant: top / total };
+  }, png.toString("base64"));
+}
+
+function check(ok, what, detail) {
+  if (!ok) throw new Error(what + (detail === undefined ? "" : ": " + JSON.stringify(detail)));
+  console.log("ok - " + what);
+}
+
+async function screenshotNotBlank(page, out, name) {
+  const png = await page.screenshot({ path: path.join(out, name) });
+  const stats = await colourStats(page, png);
+  check(stats.colours >= 8 && stats.dominant < 0.9, `${name} shows a drawn town, not a blank canvas`, stats);
+}
+
+// A drag the way a thumb (CDP touch events) or a mouse makes it, held for `holdFrames` frames.
+async function drag(page, cdp, how, from, delta, holdFrames) {
+  const steps = 8;
+  const at = (i) => ({ x: from.x + (delta.x * i) / steps, y: from.y + (delta.y * i) / steps });
+  if (how === "touch") {
+    const touch = (type, p) => cdp.send("Input.dispatchTouchEvent",
+      { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 8, radiusY: 8, force: 1 }] : [] });
+    await touch("touchStart", at(0));
+    for (let i = 1; i <= steps; ++i) await touch("touchMove", at(i));
+    const held = await waitFrames(page, holdFrames);
+    await touch("touchEnd", null);
+    return held;
+  }
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= steps; ++i) await page.mouse.move(at(i).x, at(i).y);
+  const held = await waitFrames(page, holdFrames);
+  await page.mouse.up();
+  return held;
+}
+
+async function testPage(browser, url, out) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const log = [];
+  page.on("console", (m) => log.push(`[${m.type()}] ${m.text()}`));
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(String(e)));
+  try {
+    // First visit without ?test: the wallet hook must be closed.
+    await page.goto(url);
+    let s = await waitForGame(page);
+    check(s.hasPlayer, "the town has a player");
+    check(s.canvas.w === PHONE.width * PHONE.ratio && s.canvas.h === PHONE.height * PHONE.ratio,
+      "the canvas is full screen at the device pixel ratio (portrait)", s.canvas);
+    check(await page.evaluate(() => window.ticketTown.setWallet(5)) === false,
+      "the wallet hook is closed on a page opened without ?test");
+    await screenshotNotBlank(page, out, "portrait.png");
+
+    // The floating stick: a thumb pushing up the screen runs the player away from the camera (+z);
+    // the mouse pulling left runs it towards -x.
+    const cdp = await context.newCDPSession(page);
+    const drags = [
+      { how: "touch", from: { x: 195, y: 620 }, delta: { x: 0, y: -90 }, axis: "z", sign: +1, stick: "y" },
+      { how: "mouse", from: { x: 195, y: 620 }, delta: { x: -90, y: 0 }, axis: "x", sign: -1, stick: "x" },
+    ];
+    for (const d of drags) {
+      const before = (await state(page)).player;
+      const held = await drag(page, cdp, d.how, d.from, d.delta, 45);
+      check(held.stick.pressed && held.stick[d.stick] * d.sign > 0.9,
+        `a ${d.how} drag deflects the stick fully`, held.stick);
+      const moved = held.player[d.axis] - before[d.axis];
+      check(moved * d.sign > 1, `the ${d.how} drag runs the player along ${d.sign > 0 ? "+" : "-"}${d.axis}`,
+        { before, after: held.player });
+      s = await waitFrames(page, 5);
+      check(!s.stick.pressed, `lifting the ${d.how} releases the stick`, s.stick);
+    }
+    await screenshotNotBlank(page, out, "moved.png");
+
+    await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+    s = await waitFrames(page, 10);
+    check(s.canvas.w === PHONE.height * PHONE.ratio && s.canvas.h === PHONE.width * PHONE.ratio,
+      "the canvas follows the phone into landscape", s.canvas);
+    await screenshotNotBlank(page, out, "landscape.png");
+    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+
+    // The wallet survives a reload, through localStorage. The player starts afresh at the spawn,
+    // off every buy point, so nothing spends it meanwhile.
+    await page.goto(url + "?test");
+    await waitForGame(page);
+    check(await page.evaluate(() => window.ticketTown.setWallet(4321)), "the test page sets the wallet");
+    s = await waitFrames(page, 10);
+    check(s.wallet === 4321, "the wallet holds the amount set", s.wallet);
+    await page.reload();
+    s = await waitForGame(page);
+    check(s.wallet === 4321, "the wallet comes back after a reload", s.wallet);
+    const slots = await page.evaluate(() => Object.keys(localStorage));
+    check(slots.includes("tickettown.progress"), "the save lives in localStorage", slots);
+    await screenshotNotBlank(page, out, "reloaded.png");
+
+    check(pageErrors.length === 0, "the page raised no script errors", pageErrors);
+  } finally {
+    fs.writeFileSync(path.join(out, "console.log"), log.join("\n") + "\n");
+    await context.close();
+  }
+}
+
+// Frame times over 600 frames of the town, with the player running. Figures only.
+async function measureFrameTimes(browser, url, out) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForGame(page, 60);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 195, y: 620, id: 1 }] });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 235, y: 560, id: 1 }] });
+  await waitFrames(page, 600);
+  const times = await page.evaluate(() => window.ticketTown.frameTimes());
+  await page.screenshot({ path: path.join(out, "frame-times.png") });
+  await context.close();
+  const figure = (xs) => {
+    const v = [...xs].sort((a, b) => a - b);
+    const q = (p) => v[Math.min(v.length - 1, Math.ceil(p * v.length) - 1)];
+    return `median ${q(0.5).toFixed(2)} ms, p99 ${q(0.99).toFixed(2)} ms (${v.length} frames)`;
+  };
+  console.log(`frame interval (what the player sees): ${figure(times.interval)}`);
+  console.log(`game work per frame (step + draw calls): ${figure(times.work)}`);
+}
+
+async function main() {
+  const o = options();
+  fs.mkdirSync(o.out, { recursive: true });
+  const { server, url } = await serve(o.web);
+  const browser = await chromium.launch({ executablePath: o.chromium, headless: true,
+    args: ["--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"] });
+  try {
+    if (o.frameTimes) await measureFrameTimes(browser, url, o.out);
+    else await testPage(browser, url, o.out);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log("screenshots in " + o.out);
+}
+
+main().catch((e) => {
+  console.error("FAILED: " + (e && e.stack ? e.stack : e));
+  process.exit(1);
+});

@@ -1,0 +1,545 @@
+#!/usr/bin/env python3
+"""Generates scenes/town.json: the whole town, with every price and timing in one place (ECONOMY).
+
+    python3 tools/town/make_town.py            # writes scenes/town.json
+    python3 tools/town/make_town.py OUT.json
+
+Coordinates: x east, y up, z north; the camera looks north. Group objects sit at the origin or
+are only translated, so a child's world position is its parent's plus its own.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scene_kit import Obj, solid, trigger, visual, write  # noqa: E402
+
+# --- Economy: prices in wallet units, payments per customer kind (see scenes/README.md) -------
+ECONOMY = {
+    "stop_upgrade": [60, 160],     # each line-1 stop: 3rd seat, 4th seat
+    "line1_third_stop": 150,
+    "line2_area": 500, "line2_second_stop": 350,
+    "line3_area": 900, "line3_second_stop": 600,
+    "game_room": 600, "game_tables": [300, 400],
+    "lab": 800, "lab_stages": [300, 500, 700],
+    "discussion_room": 1000,
+}
+# Payment template per customer kind: "@Money" (10) or "@CashPile" (4 x 10).
+PAYMENT = {"line1": "@CashPile", "line2": "@CashPile", "line3": "@CashPile",
+           "game": "@CashPile", "lab": "@Money", "discussion": "@CashPile"}
+TIMES = {"game_play": 8, "lab_listen": 6, "discussion": 6, "passenger_speed": 4}
+
+# --- Colours -----------------------------------------------------------------------------------
+GRASS = (0.55, 0.75, 0.45)
+ROAD = (0.35, 0.35, 0.38)
+PAVING = (0.8, 0.78, 0.72)
+WALL = (0.92, 0.9, 0.85)
+WOOD = (0.65, 0.45, 0.28)
+BUY = (0.2, 0.8, 0.4)
+STOP = (0.3, 0.55, 0.95)
+SKIN = (0.95, 0.8, 0.65)
+LINE_COLORS = {1: (1.0, 0.8, 0.15), 2: (0.25, 0.7, 0.95), 3: (0.9, 0.35, 0.35)}
+
+templates = []
+
+
+def T(name, **kw):
+    t = Obj(name, template=True, **kw)
+    templates.append(t)
+    return t
+
+
+# =============================================================================== templates =====
+
+def money_templates():
+    m = T("Money", at=(0, 0.15, 0), tag="Money")
+    trigger(m, (0.7, 0.4, 0.7), center=(0, 0, 0))
+    visual(m, "box", (0.5, 0.12, 0.3), (0.3, 0.75, 0.35), "money")
+    # A cash pile: four money items that spread out and become collectable when they land.
+    pile = T("CashPile", at=(0, 0.6, 0))
+    items = []
+    for i, (dx, dz) in enumerate([(-0.1, 0.1), (0.1, 0.1), (-0.1, -0.1), (0.1, -0.1)]):
+        it = pile.child(f"Cash{i}", (dx, 0, dz), tag="Money")
+        trigger(it, (0.7, 0.4, 0.7), center=(0, 0, 0), enabled=False)
+        visual(it, "box", (0.5, 0.12, 0.3), (0.3, 0.75, 0.35), "money")
+        items.append(f"./Cash{i}")
+    pile.add("CashBatch", money=items, val=0.45, jumpPower=1.2, duration=0.45, durationRot=0.5)
+
+
+def small_templates():
+    rc = T("Receipt")
+    visual(rc, "box", (0.3, 0.02, 0.4), (1, 1, 1), "receipt")
+    sheet = T("Sheet")
+    sheet.add("Paper", pt=0)
+    visual(sheet, "box", (0.5, 0.03, 0.7), (0.97, 0.97, 0.95), "sheet")
+    product = T("Parcel")
+    product.add("Paper", pt=2)
+    visual(product, "box", (0.5, 0.2, 0.6), (0.75, 0.6, 0.4), "sheet")
+    loose = T("LooseSheet")
+    loose.add("Tablepaper").add("RigidBody", isKinematic=True)
+    trigger(loose, (0.4, 0.1, 0.5), center=(0, 0, 0))
+    visual(loose, "box", (0.5, 0.03, 0.7), (0.97, 0.97, 0.95), "sheet")
+    hp = T("Headphone", tag="HeadPhone")
+    visual(hp, "box", (0.35, 0.3, 0.15), (0.15, 0.15, 0.2), "headphone")
+
+
+def character(o, color, kind, head=SKIN):
+    visual(o, "capsule", (0.7, 1.8, 0.5), color, kind, head=head)
+
+
+def walker(t, color, speed=3.5):
+    """What every customer carries: an agent, an animator, a body volume."""
+    t.add("NavAgent", speed=speed, stoppingDistance=0.1)
+    t.add("Animator")
+    t.add("CapsuleCollider", isTrigger=True, radius=0.3, height=1.8, center=[0, 0.9, 0])
+    t.add("RigidBody", isKinematic=True)
+    character(t, color, "customer")
+
+
+def queueing(t, follow_speed):
+    """Child 0 the receipt landing point, child 1 the back volume others queue behind."""
+    t.add("SplineFollower", followSpeed=follow_speed)
+    t.child("Hands", (0, 1.1, 0.45))
+    back = t.child("Back", (0, 0, -0.7), tag="Customer_back")
+    trigger(back, (0.6, 1.6, 0.4), center=(0, 0.9, 0))
+
+
+def customer_templates():
+    for line, cls in [(1, "Customer"), (2, "Customer2"), (3, "Customer3")]:
+        t = T(f"Passenger{line}")
+        walker(t, LINE_COLORS[line])
+        queueing(t, TIMES["passenger_speed"])
+        t.add(cls, anim=".", moneyPrefab=PAYMENT[f"line{line}"])
+    g = T("Gamer")
+    walker(g, (0.6, 0.4, 0.85))
+    queueing(g, TIMES["passenger_speed"])
+    g.add("customerRoom2", anim=".", eatingTime=TIMES["game_play"], moneyPrefab=PAYMENT["game"])
+    lab = T("Listener")
+    walker(lab, (0.3, 0.75, 0.7))
+    hp = lab.child("Headphone", (0, 1.65, 0), active=False)
+    visual(hp, "box", (0.35, 0.3, 0.15), (0.15, 0.15, 0.2), "headphone")
+    lab.add("DigitalLab_customer", anim=".", eatingTime=TIMES["lab_listen"], headphone="./Headphone",
+            moneyPrefab=PAYMENT["lab"])
+    d = T("Talker")
+    walker(d, (0.95, 0.55, 0.3))
+    queueing(d, TIMES["passenger_speed"])
+    fill = d.child("FillRing", (0, 2.3, 0), active=False)
+    fill.add("FillImage")
+    visual(fill, "plane", (0.6, 0.01, 0.6), (0.2, 0.9, 0.3), "fill")
+    d.add("Disscusion_customer", anim=".", eatingTime=TIMES["discussion"], moneyPrefab=PAYMENT["discussion"],
+          Fillimg="./FillRing", fillimgobject="./FillRing")
+
+
+def count_labels(bus):
+    text = bus.child("CountText", (0, 3.2, 0), active=False)
+    text.child("Count", (-0.4, 0, 0)).add("WorldLabel", text="0")
+    text.child("Total", (0.4, 0, 0)).add("WorldLabel", text="0")
+    return dict(passengercount="./CountText/Count", total_passenger="./CountText/Total",
+                passengercountText="./CountText")
+
+
+def bus_templates():
+    seat_at = [(-0.4, 0, -0.5), (0.4, 0, -0.5), (-0.4, 0, 0.5), (0.4, 0, 0.5)]
+    # Line 1: three bodies (one per stage of the stop), four seats opened by the stop's stage.
+    b = T("Bus1", tag="Vehicle")
+    b.add("RigidBody", isKinematic=True)
+    trigger(b, (1.6, 2, 1.6))
+    sizes = [(2.2, 2.0, 4.5), (2.4, 2.3, 5.5), (2.6, 2.6, 6.5)]
+    shades = [(1.0, 0.8, 0.15), (1.0, 0.6, 0.1), (0.95, 0.4, 0.1)]
+    for i in range(3):
+        body = b.child(f"Body{i}", (0, sizes[i][1] / 2, 0), active=(i == 0))
+        visual(body, "box", sizes[i], shades[i], "bus")
+    for i in range(4):
+        b.child(f"Seat{i}", seat_at[i], active=False).add("PassengerSeats")
+    b.add("Bus", mindistance=0.3, speed=12, animDuration=0.5,
+          upgradedcars=[f"./Body{i}" for i in range(3)], passengerSeat=[f"./Seat{i}" for i in range(4)],
+          **count_labels(b))
+    # Lines 2 and 3: one body (the first child, hidden at the exit), seats all open.
+    for line, cls, seat_cls, seats in [(2, "Bus2", "Passengerseats2", 4), (3, "Bus3", "Passengerseats3", 2)]:
+        b = T(f"Bus{line}", tag="Vehicle")
+        b.add("RigidBody", isKinematic=True)
+        trigger(b, (1.6, 2, 1.6))
+        body = b.child("Body", (0, 1.1, 0))
+        visual(body, "box", (2.4, 2.2, 5.5), LINE_COLORS[line], "bus")
+        for i in range(seats):
+            b.child(f"Seat{i}", seat_at[i]).add(seat_cls)
+        # A departing Bus2 removes itself after its 4th passenger, a Bus3 after its 2nd, so the
+        # seat count and the passengers it sends are both exactly that.
+        b.add(cls, mindistance=0.3, speed=12, passengersseats=seats, newpassengerrequired=seats,
+              **count_labels(b))
+
+
+# ================================================================================ the town =====
+
+def buy_zone(parent, name, at, kind_type, tag, fields, label=True, size=2.6):
+    """A floor zone. What the player sees (floor mark, price label, fill ring) is the child "Look",
+    so a buy point that must stay in place a while after its purchase can hide just that."""
+    z = Obj(name, parent, at, tag=tag)
+    trigger(z, (size, 2, size))
+    look = z.child("Look")
+    visual(look, "plane", (size, 0.02, size), BUY, "buypoint")
+    if label:
+        look.child("Price", (0, 1.2, 0)).add("WorldLabel", text=str(fields["purchaseAmount"]), size=1.2)
+        look.child("Fill", (0, 0.05, 0)).add("FillImage")
+        fields = dict(fields, fillimgcash=look.path + "/Fill")
+    z.add(kind_type, **fields)
+    return z
+
+
+def single(price, sr, unlocks, **extra):
+    """Fields of a single-object buy point that was never paid into."""
+    return dict(objecttounlock=unlocks, sr_number=sr, purchaseAmount=price, totalpurchaeseamount=price,
+                spendamount=0, **extra)
+
+
+def counter(parent, name, at):
+    """A receipt counter at `at`: customers arrive from the `approach` side (+x or -x along the
+    path, or +z) and the player serves from the south, in the zone 2.5 units south of it."""
+    c = Obj(name, parent, at, tag="Counter")
+    trigger(c, (1.2, 2, 1.2))
+    desk = c.child("Desk", (0, 0.5, -1.1))
+    visual(desk, "box", (3, 1, 0.8), WOOD, "counter")
+    holder = c.child("ReceiptTray", (0.8, 1.02, -1.1))
+    zone = c.child("ServiceZone", (0, 0, -2.7), tag="Table_holder")
+    trigger(zone, (2.6, 2, 1.8))
+    visual(zone, "plane", (2.6, 0.02, 1.8), (0.95, 0.85, 0.3), "servicezone")
+    c.add("Counter", receipt="@Receipt", tableholder=holder.path)
+    return c
+
+
+def path(parent, name, points):
+    p = Obj(name, parent)
+    p.add("SplinePath", points=[list(q) for q in points])
+    return p
+
+
+def marker(parent, name, at, **kw):
+    return Obj(name, parent, at, **kw)
+
+
+def wall(parent, name, center, size):
+    w = Obj(name, parent, (center[0], size[1] / 2, center[2]))
+    solid(w, size)
+    visual(w, "box", size, WALL, "wall")
+    return w
+
+
+def road(parent, name, x0, x1, z, width=4):
+    g = Obj(name, parent, ((x0 + x1) / 2, 0.01, z))
+    visual(g, "plane", (abs(x1 - x0), 0.02, width), ROAD, "road")
+
+
+def bus_line(town, line, origin, stop_xs, active_stops, gm_paths):
+    """One bus line around `origin`: counter, passenger path, stops in bays north of it off a road,
+    spawners. Returns the line root and its stops."""
+    ox, oz = origin
+    stop_cls = {1: "BusStops", 2: "BusStops2", 3: "BusStops3"}[line]
+    spot_tag = {1: "Playerposatbusstop", 2: "Playerbusstop2", 3: "Playerbusstop3"}[line]
+    root = Obj(f"Line{line}", town, active=(line == 1))
+    road(root, "Road", ox - 32 if line == 1 else ox - 20, ox + max(stop_xs) + 4, oz + 30)
+    # Counter: passengers come from the east along z = oz + 10 and queue on the path.
+    counter(root, "TicketCounter", (ox, 0, oz + 10))
+    cpath = path(root, "CounterPath", [(ox + 24, 0, oz + 10), (ox + 12, 0, oz + 10), (ox, 0, oz + 10)])
+    stops = []
+    for n, sx in enumerate(stop_xs):
+        x = ox + sx
+        s = Obj(f"Stop{n}", root, (x, 0, oz + 18), tag="Busstoppos", active=n in active_stops)
+        trigger(s, (1, 2, 1))
+        visual(s.child("Sign", (0.9, 1.2, 0.4)), "cylinder", (0.15, 2.4, 0.15), STOP, "stop")
+        spot = s.child("PlayerSpot", (2.5, 0, 0), tag=spot_tag)
+        trigger(spot, (2, 2, 2))
+        visual(spot, "plane", (2, 0.02, 2), STOP, "playerspot")
+        dest = Obj("Parking", s, (x, 0, oz + 23), tag="Destination")
+        trigger(dest, (1, 2, 1))
+        trigger(Obj("PullOut", s, (x - 3, 0, oz + 28), tag="Backdestination"), (1, 2, 1))
+        trigger(Obj("HandOver", s, (x - 3, 0, oz + 46), tag="Exit"), (2, 2, 2))
+        road(s, "Bay", x - 1, x + 1, oz + 25, width=6)
+        route = [(x - 10, 0, oz + 30), (x - 4, 0, oz + 30), (x, 0, oz + 22), (x - 3, 0, oz + 52)]
+        pts = [marker(s, f"P{i}", p).path for i, p in enumerate(route)]
+        fields = dict(targetpoints=pts, busstopnumber=n)
+        if line == 1:
+            bp = s.child("BuyPoint", (2.5, 0, -3), tag="BuyPoint", active=False)
+            trigger(bp, (2, 2, 2))
+            visual(bp, "plane", (2, 0.02, 2), BUY, "buypoint")
+            # Entry 2 repeats entry 1: a restart at the last stage then finds that stage's flag
+            # and hides the buy point from the first frame.
+            sr = 100 + 10 * n
+            fields.update(sr_number=[sr, sr + 1, sr + 1], purchaseAmount=ECONOMY["stop_upgrade"],
+                          animDuration=0.5, unlockobject=n + 1, buypoint=bp.path)
+        s.add(stop_cls, **fields)
+        stops.append(s)
+        # The passengers' way from the counter to this stop (index = busstopnumber).
+        pts = [(ox, 0, oz + 10), (ox, 0, oz + 12)]
+        if sx != 0:
+            pts += [(ox + sx * 0.5, 0, oz + 14), (x, 0, oz + 15.5)]
+        pts.append((x, 0, oz + 18))
+        gm_paths.append(path(root, f"StopPath{n}", pts).ref())
+    spawn_x = ox - 32 if line == 1 else ox - 16
+    bus_pos = marker(root, "BusSpawnPos", (spawn_x, 0, oz + 30), rot=(0, 90, 0))
+    pawner = Obj("PassengerSpawner", root, active=False)
+    ppos = marker(root, "PassengerSpawnPos", (ox + 24, 0, oz + 10), rot=(0, -90, 0))
+    pawner_cls = {1: "PassengerPawner", 2: "PassengerPawner2", 3: "PassengerPawner3"}[line]
+    pawner.add(pawner_cls, customerPrefab=[f"@Passenger{line}"], spawnPos=ppos.path, path=cpath.ref())
+    spawner_cls = {1: "BusSpawner", 2: "Busspawner2", 3: "Busspawner3"}[line]
+    Obj("BusSpawner", root).add(spawner_cls, customerPrefab=[f"@Bus{line}"], spawnPos=bus_pos.path,
+                                passengerSpawner=pawner.path)
+    return root, stops
+
+
+def room_walls(room, open_side):
+    """Three walls of a 24 x 24 room; the open side faces the way the player comes from."""
+    cx, _, cz = room.world
+    sides = {"north": ((cx, 0, cz + 12), (24.5, 2, 0.5)), "south": ((cx, 0, cz - 12), (24.5, 2, 0.5)),
+             "west": ((cx - 12, 0, cz), (0.5, 2, 24.5)), "east": ((cx + 12, 0, cz), (0.5, 2, 24.5))}
+    for side, (c, size) in sides.items():
+        if side != open_side:
+            wall(room, "Wall" + side.capitalize(), c, size)
+    floor = Obj("Floor", room, (cx, 0.01, cz))
+    visual(floor, "plane", (24, 0.02, 24), PAVING, "floor")
+
+
+def exit_point(room, at):
+    """The customers' exit: a marker inside an "ExitPoint" volume, so every way there crosses it."""
+    v = Obj("ExitVolume", room, at, tag="ExitPoint")
+    trigger(v, (3, 2, 3))
+    visual(v, "plane", (3, 0.02, 3), (0.5, 0.5, 0.5), "exit")
+    return marker(room, "Exit", at)
+
+
+def game_table(room, name, at, game, chair_at, chair_tag, screen=False, active=True):
+    t = Obj(name, room, at, tag=game, active=active)
+    trigger(t, (1.6, 1, 1.2), center=(0, 0.5, 0), enabled=active)
+    visual(t.child("Top", (0, 0.5, 0)), "box", (1.6, 1, 1.2), (0.3, 0.3, 0.4), "table")
+    chair = t.child("Chair", chair_at, tag=chair_tag)
+    visual(chair.child("Seat", (0, 0.25, 0)), "box", (0.6, 0.5, 0.6), WOOD, "chair")
+    fill = t.child("Fill", (0, 2.4, 0))
+    fill.add("FillImage")
+    t.add("Customertable2", orderedFoodName="None", chairTransform=chair.path, fillimg=fill.path)
+    if screen:
+        scr = t.child("Screen", (0, 1.6, 0.5))
+        visual(scr, "box", (1.4, 0.9, 0.1), (0.1, 0.1, 0.1), "screen")
+        pics = []
+        for i, col in enumerate([(0.9, 0.3, 0.3), (0.3, 0.9, 0.3), (0.3, 0.3, 0.9)]):
+            p = scr.child(f"Picture{i}", (0, 0, -0.06), active=False)
+            visual(p, "plane", (1.3, 0.8, 0.01), col, "screen")
+            pics.append(p.path)
+        t.add("SpriteChange", gamingsprite=pics)
+    return t
+
+
+def game_room(town, buypoints):
+    room = Obj("GameRoom", town, (-48, 0, 12), active=False)
+    room_walls(room, "east")
+    X, Z = room.world[0], room.world[2]
+    counter(room, "Counter", (X + 3, 0, Z + 9))
+    p = path(room, "QueuePath", [(X - 10, 0, Z + 9), (X - 3, 0, Z + 9), (X + 3, 0, Z + 9)])
+    spawn = marker(room, "SpawnPos", (X - 10, 0, Z + 9), rot=(0, 90, 0))
+    ex = exit_point(room, (X + 9, 0, Z - 9))
+    game_table(room, "CarTable", (X - 6, 0, Z + 2), "CarGame", (0, 0, -1.2), "Cube0", screen=True)
+    game_table(room, "DanceTable", (X, 0, Z + 2), "DancingGame", (1.3, 0, 0), "Cube-90")
+    hit = game_table(room, "HitTable", (X - 6, 0, Z - 5), "HitGame", (-1.3, 0, 0), "Cube90", active=False)
+    tab = game_table(room, "TableGameTable", (X, 0, Z - 5), "TableGame", (0, 0, -1.2), "Cube0", active=False)
+    Obj("Spawner", room).add("CustomersSpawner2", customerPrefab=["@Gamer"], spawnPos=spawn.path,
+                             exitTransform=ex.path, path=p.ref())
+    for i, (t, price) in enumerate(zip([hit, tab], ECONOMY["game_tables"])):
+        bx = t.world[0]
+        buy_zone(room, f"TableBuyPoint{i}", (bx, 0, Z - 9.5), "Disscusion_buypoints", "Disscusion_buypoint",
+                 single(price, 7 + i, t.path, animDuration=0.5))
+    buy_zone(buypoints, "GameRoomBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
+             single(ECONOMY["game_room"], 6, room.path))
+
+
+def lab_table(stage, name, at):
+    t = Obj(name, stage, at)
+    visual(t.child("Top", (0, 0.45, 0)), "box", (1.4, 0.9, 0.9), (0.85, 0.85, 0.9), "table")
+    chair = t.child("Chair", (0, 0, -1.1))
+    visual(chair.child("Seat", (0, 0.25, 0)), "box", (0.6, 0.5, 0.6), (0.2, 0.5, 0.6), "chair")
+    holder = t.child("Holder", (0.35, 0.92, 0.1))
+    hp = holder.child("Headphone", tag="HeadPhone")
+    visual(hp, "box", (0.35, 0.3, 0.15), (0.15, 0.15, 0.2), "headphone")
+    t.add("DigitalLab_table", chairTransform=chair.path, table_holder=holder.path)
+
+
+def digital_lab(town, buypoints):
+    room = Obj("DigitalLab", town, (-48, 0, -18), active=False)
+    room_walls(room, "east")
+    X, Z = room.world[0], room.world[2]
+    # The staged buy point comes before the spawner so that, after a restart, the stage it shows
+    # is in place when the spawner counts the tables.
+    expansion = Obj("Expansion", room)
+    stages = Obj("Stages", room)
+    # Each stage is a whole new row of tables at its own depth: a swap hides the old row (its
+    # seated customers finish there) and shows a row where nobody sits, so no two customers ever
+    # share a chair. Customers stand under Stages, which is never hidden.
+    stage_objs = []
+    for s in range(4):
+        st = Obj(f"Stage{s}", stages, active=(s == 0))
+        trigger(st, (0.5, 0.5, 0.5), center=(0, 0, 0), enabled=False)
+        row_z = Z + 6 - 4 * s
+        n = 2 + s
+        xs = [X - 8 + i * 3.5 for i in range(n)]
+        for i, x in enumerate(xs):
+            lab_table(st, f"Table{i}", (x, 0, row_z))
+        stage_objs.append(st.path)
+    # One serial number for all four stages: the owed amount of the stage in progress is kept under
+    # it, and a restart finds the flag of the stage paid off last, so it shows the right row.
+    buy_zone(expansion, "StageBuyPoint", (X + 9, 0, Z + 4), "Buypoints", "Staged_buypoint",
+             dict(objecttounlock=stage_objs, sr_number=[50, 50, 50, 50], purchaseAmount=ECONOMY["lab_stages"],
+                  animDuration=0.5, unlockobject=10), label=False)
+    spawn = marker(room, "SpawnPos", (X - 10, 0, Z + 10), rot=(0, 90, 0))
+    ex = exit_point(room, (X + 9, 0, Z - 9.5))
+    Obj("Spawner", room).add("DigitalLab_Spawner", customerPrefab="@Listener", spawnPos=spawn.path,
+                             exitTransform=ex.path)
+    supply = Obj("HeadphoneShelf", room, (X - 1, 0, Z + 11))
+    visual(supply.child("Board", (-1.75, 0.5, 0)), "box", (4.5, 1, 0.6), WOOD, "shelf")
+    shelf = supply.child("Row", (0, 1.05, 0))
+    supply.add("DigitalLab_counter", table_holder=shelf.path, headphone="@Headphone")
+    buy_zone(buypoints, "LabBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
+             single(ECONOMY["lab"], 9, room.path))
+
+
+def discussion_room(town, buypoints):
+    room = Obj("DiscussionRoom", town, (-18, 0, -40), active=False)
+    room_walls(room, "north")
+    X, Z = room.world[0], room.world[2]
+    counter(room, "Counter", (X - 1.5, 0, Z + 6))
+    p = path(room, "QueuePath", [(X - 10, 0, Z - 8), (X - 10, 0, Z + 6), (X - 1.5, 0, Z + 6)])
+    spawn = marker(room, "SpawnPos", (X - 10, 0, Z - 8))
+    ex = exit_point(room, (X + 9, 0, Z - 9))
+    sofa = Obj("Sofa", room, (X + 3, 0, Z - 4))
+    visual(sofa.child("Cushion", (0, 0.3, 0)), "box", (2, 0.6, 4), (0.7, 0.25, 0.3), "sofa")
+    sofa.add("Disscusion_Sofa")
+    # Four seats: two pairs facing each other across the sofa.
+    for i, (dx, dz, tag) in enumerate([(-1.6, 1, "Cube90"), (1.6, 1, "Cube-90"),
+                                       (-1.6, -1, "Cube90"), (1.6, -1, "Cube-90")]):
+        seat = Obj(f"Seat{i}", room, (X + 3 + dx, 0, Z - 4 + dz))
+        chair = seat.child("Chair", tag=tag)
+        visual(chair.child("Pad", (0, 0.2, 0)), "box", (0.7, 0.4, 0.7), (0.85, 0.5, 0.5), "chair")
+        seat.add("Disscusion_table", chairTransform=chair.path)
+    Obj("Spawner", room).add("Disscusion_spawner", customerPrefab="@Talker", spawnPos=spawn.path,
+                             exitTransform=ex.path, path=p.ref())
+    buy_zone(buypoints, "DiscussionBuyPoint", (X, 0, Z + 15), "Newworld_buypoint", "NewWorld_buypoint",
+             single(ECONOMY["discussion_room"], 11, room.path))
+
+
+def paperwork(town):
+    pw = Obj("Paperwork", town)  # at the origin: the table places sheets at its markers' local points
+    m = Obj("PaperMachine", pw, (-15, 0, -9))
+    body = m.child("Body", (0, 0.8, 0))
+    solid(body, (1.6, 1.6, 1.2))
+    visual(body, "box", (1.6, 1.6, 1.2), (0.4, 0.45, 0.6), "machine")
+    out = m.child("Output", (1.3, 0.3, 0))
+    top = m.child("StockTop", (-0.2, 2.2, 0))
+    visual(top, "box", (0.9, 0.05, 0.7), (0.3, 0.3, 0.35), "machine")
+    visual(m.child("Panel", (0.81, 1.0, 0)), "box", (0.02, 0.5, 0.6), (0.1, 0.1, 0.1), "screen")
+    visual(m.child("Lamp", (0, 1.75, 0.5)), "sphere", (0.2, 0.2, 0.2), (0.9, 0.2, 0.2), "lamp")
+    for i in range(12):  # the stock: every child after the fifth
+        visual(m.child(f"Stock{i}", (-0.2, 1.62 + 0.05 * i, 0)), "box", (0.8, 0.04, 0.6), (0.97, 0.97, 0.95),
+               "sheet")
+    m.add("Machine", machineholder=top.path, finalcouries="@Parcel", finalcouriesposition=out.path,
+          newmaterial="paper_blue")
+    t = Obj("WorkTable", pw, (-9, 0, -12))
+    trigger(t, (3, 2, 3))
+    visual(t.child("Top", (0, 0.5, 0)), "box", (2, 1, 1.2), WOOD, "table")
+    pile = Obj("Pile", pw, (-9.4, 1.02, -12))
+    release = Obj("Release", pw, (-8.4, 1.02, -12))
+    catcher = Obj("SheetTray", pw, (-8.4, 0, -14.2), tag="Table")
+    trigger(catcher, (1.2, 2, 1))
+    visual(catcher, "box", (1.2, 0.3, 1), (0.5, 0.5, 0.55), "tray")
+    t.add("Table", prefabcargo="@Sheet", initial_paper="@LooseSheet", objectholder=pile.path,
+          paperpos=release.path, cashYvalue=0.1)
+
+
+def ambience(town):
+    amb = Obj("Ambient", town)
+    for i, (at, pose) in enumerate([((6, 0, -14), 3), ((7.5, 0, -14.5), 0), ((-3, 0, 20), 12)]):
+        c = Obj(f"Poser{i}", amb, at, rot=(0, 180, 0))
+        c.add("Animator").add("poses", pose=pose)
+        character(c, (0.5, 0.5, 0.5), "ambient")
+    for i, at in enumerate([(12, 0, -18), (-24, 0, -4)]):
+        c = Obj(f"Sleeper{i}", amb, at)
+        c.add("Animator").add("RagDoll")
+        character(c, (0.6, 0.4, 0.3), "ambient")
+
+
+def build():
+    money_templates()
+    small_templates()
+    customer_templates()
+    bus_templates()
+
+    town = Obj("Town")
+    ground = Obj("Ground", town, (13, -0.5, -1))
+    solid(ground, (166, 1, 126))
+    visual(ground, "box", (166, 1, 126), GRASS, "ground")
+    bounds = Obj("Bounds", town)
+    for name, c, size in [("North", (13, 0, 62), (166, 2, 1)), ("South", (13, 0, -64), (166, 2, 1)),
+                          ("West", (-70, 0, -1), (1, 2, 126)), ("East", (96, 0, -1), (1, 2, 126))]:
+        wall(bounds, name, c, size)
+    for name, at in [("PlanterA", (9, 0, -6)), ("PlanterB", (-5, 0, -20)), ("PlanterC", (22, 0, -12))]:
+        p = Obj(name, bounds, (at[0], 0.5, at[2]))
+        solid(p, (2, 1, 2))
+        visual(p, "box", (2, 1, 2), (0.35, 0.6, 0.3), "planter")
+
+    ui = Obj("UI", town)
+    wallet = Obj("Wallet", ui).add("ScreenLabel", text="0")
+    joy = Obj("Joystick", ui).add("Joystick")
+
+    player = Obj("Player", town, (0, 0, 0), tag="Player")
+    player.add("CharacterController", radius=0.4, height=1.8, center=[0, 0.9, 0])
+    player.add("CapsuleCollider", isTrigger=True, radius=0.5, height=1.8, center=[0, 0.9, 0])
+    player.add("Animator")
+    player.add("PlayerController", joystick=joy.path, controller=".", anim=".", speed=7, gravity=20)
+    player.add("Playermanager", animplayer=".", cashCollectAnimDuration=0.25)
+    character(player, (0.2, 0.4, 0.9), "player", head=(0.95, 0.75, 0.6))
+    player.child("Hands", (0, 1.0, 0.35))                   # child 0: left alone
+    player.child("Stack", (0, 1.0, 0.45))                   # child 1: where carried sheets pile up
+
+    cam = Obj("MainCamera", town, (0, 12, -10), tag="MainCamera", rot=(50, 0, 0))
+    cam.add("Camera", fieldOfView=50)
+    cam.add("CameraFollow", distance=10, height=12, smoothness=0.25, camTarget=player.path)
+
+    systems = Obj("Systems", town)
+    gm = Obj("Gamemanager", systems)
+    Obj("Startup", systems).add("MyScript")
+    audio = Obj("Audio", systems).add("AudioSource")
+    audio.add("Audiomanager", audioclips=["tick", "coin", "receipt", "bushorn", "unlock"], source=".")
+    plaza = Obj("Plaza", town, (0, 0.01, -4))
+    visual(plaza, "plane", (30, 0.02, 20), PAVING, "floor")
+
+    paths = {1: [], 2: [], 3: []}
+    line1, stops1 = bus_line(town, 1, (0, 0), [-14, 0, 14], {0, 1}, paths[1])
+    buy_zone(line1, "ThirdStopBuyPoint", (14, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
+             single(ECONOMY["line1_third_stop"], 1, stops1[2].path))
+    buypoints = Obj("AreaBuyPoints", town)
+    line2, stops2 = bus_line(town, 2, (60, 0), [0, 14], {0}, paths[2])
+    # Stays in place (only its look hidden) while it sends the line's first four passengers.
+    buy_zone(line2, "SecondStopBuyPoint", (74, 0, 17), "Simple_Buypoints2", "Simplelab_buypoint2",
+             single(ECONOMY["line2_second_stop"], 3, stops2[1].path, newpassengerrequired=4,
+                    Buypointobjects=f"{line2.path}/SecondStopBuyPoint/Look"))
+    line3, stops3 = bus_line(town, 3, (60, -60), [0, 14], {0}, paths[3])
+    buy_zone(line3, "SecondStopBuyPoint", (74, 0, -43), "Simple_Buypoints3", "Simplelab_buypoints3",
+             single(ECONOMY["line3_second_stop"], 5, stops3[1].path))
+    buy_zone(buypoints, "Line2BuyPoint", (32, 0, 2), "Newworld_buypoint", "NewWorld_buypoint",
+             single(ECONOMY["line2_area"], 2, line2.path))
+    buy_zone(buypoints, "Line3BuyPoint", (32, 0, -22), "Newworld_buypoint", "NewWorld_buypoint",
+             single(ECONOMY["line3_area"], 4, line3.path))
+    gm.add("Gamemanager", total_dollar=wallet.path, paths=paths[1], paths2=paths[2], paths3=paths[3])
+
+    game_room(town, buypoints)
+    digital_lab(town, buypoints)
+    discussion_room(town, buypoints)
+    paperwork(town)
+    ambience(town)
+    return [town]
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "scenes", "town.json")
+    roots = build()
+    write(out, roots, templates, "Generated by tools/town/make_town.py; edit that file, not this one.")
+
+
+if __name__ == "__main__":
+    main()
