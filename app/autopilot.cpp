@@ -24,7 +24,7 @@ namespace tt::app {
 namespace {
 
 constexpr int kLookFrames = 12;           // a person glances at the screen five times a second
-constexpr double kReplanSeconds = 1.0;    // paths go stale as customers and buses move
+constexpr double kReplanSeconds = 2.5;    // paths go stale as customers and buses move
 constexpr float kArrive = 0.15f;          // close enough to the spot to stop
 constexpr float kCorner = 0.3f;           // close enough to a corner to head for the next
 constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more than it has
@@ -227,10 +227,25 @@ void Autopilot::decide() {
   }
   committed_ = false;
 
+  // Buy points: the cheapest one it can pay off now, and the cheapest one overall.
+  const Target* payable = nullptr;
+  const Target* cheapest = nullptr;
+  for (const Target& t : seen_) {
+    if (t.kind != Goal::Buy) continue;
+    if (t.owed <= wallet && (!payable || t.owed < payable->owed)) payable = &t;
+    if (!cheapest || t.owed < cheapest->owed) cheapest = &t;
+  }
+
   const Target* next = nullptr;
   // Money lying close by is worth the detour whatever else waits.
   if (const Target* m = nearest(Goal::Money); m && distance(flat(playerPosition()), flat(m->spot)) < kGrabDistance)
     next = m;
+  // A purchase it can make now comes first: a stop's upgrade shows only while its bus stands
+  // empty, and every purchase brings more customers; those waiting keep waiting meanwhile.
+  if (!next && payable) {
+    next = payable;
+    committed_ = true;
+  }
   if (!next && (goal_.kind == Goal::Counter || goal_.kind == Goal::Stop)) {
     checkProgress();
     // Keep serving where it stands while people wait there, and a moment longer for the next in
@@ -242,25 +257,10 @@ void Autopilot::decide() {
       else if (now - lastBusy_ < kLingerSeconds) return;
     }
   }
-  for (Goal kind : {Goal::Counter, Goal::Stop, Goal::Money}) {
+  for (Goal kind : {Goal::Counter, Goal::Stop, Goal::Money})
     if (!next) next = nearest(kind);
-  }
-  if (!next) {
-    // The cheapest buy point it can pay off; failing that, the cheapest one to pay into.
-    const Target* payable = nullptr;
-    const Target* cheapest = nullptr;
-    for (const Target& t : seen_) {
-      if (t.kind != Goal::Buy) continue;
-      if (t.owed <= wallet && (!payable || t.owed < payable->owed)) payable = &t;
-      if (!cheapest || t.owed < cheapest->owed) cheapest = &t;
-    }
-    if (payable) {
-      next = payable;
-      committed_ = true;
-    } else if (cheapest && wallet > 0) {
-      next = cheapest;
-    }
-  }
+  // Nothing else to do: pay into the cheapest one; what is paid stays paid.
+  if (!next && cheapest && wallet > 0) next = cheapest;
 
   goal_ = next ? *next : Target{};
   if (!(goal_.kind == old.kind && goal_.id == old.id)) {

@@ -90,7 +90,12 @@ std::string summaryJson(const SimRun& run, const RunInfo& info) {
   j["notBought"] = run.unsold();
   j["served"] = st.served;
   j["dispatched"] = st.dispatched;
-  return j.dump();
+  // The progress as stored at the end: owed and paid amounts, unlocked flags, stage counters.
+  json store = json::object();
+  for (const auto& [key, value] : run.store().all())
+    std::visit([&](const auto& v) { store[key] = v; }, value);
+  j["store"] = store;
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string traceLine(const WorldEvent& e, const StoreValue* written) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/handles.h"
+#include "host/store.h"
 #include "host/world.h"
 
 namespace tt::app {
@@ -59,6 +60,7 @@ class SimRun {
   void run(double seconds, const std::function<void()>& each = {});
 
   World& world() { return *world_; }
+  const Store& store() const { return world_->store(); }
   Autopilot* autopilot() { return autopilot_.get(); }
   const SimStats& stats() const { return stats_; }
   int32_t wallet() const;

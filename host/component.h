@@ -116,6 +116,7 @@ class Component {
   bool awoken_ = false;
   bool enableHookRan_ = false;  // between its enabled hook and its disabled hook
   bool started_ = false;
+  bool startQueued_ = false;  // in World::pendingStart_
   bool alive_ = true;
   bool removeRequested_ = false;
 };

@@ -218,9 +218,23 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
     float dx = std::fabs(float(k % width_ - gi)), dz = std::fabs(float(k / width_ - gj));
     return std::max(dx, dz) + (kSqrt2 - 1) * std::min(dx, dz);
   };
-  std::vector<float> g(n, INFINITY);
-  std::vector<int> parent(n, -1);
-  std::vector<uint8_t> closed(n, 0);
+  // Scratch kept between searches: a town-sized grid is too big to allocate for every path.
+  // Only the cells the last search touched need resetting.
+  if (int(searchG_.size()) != n) {
+    searchG_.assign(n, INFINITY);
+    searchParent_.assign(n, -1);
+    searchClosed_.assign(n, 0);
+    searchTouched_.clear();
+  }
+  for (int k : searchTouched_) {
+    searchG_[k] = INFINITY;
+    searchParent_[k] = -1;
+    searchClosed_[k] = 0;
+  }
+  searchTouched_.clear();
+  std::vector<float>& g = searchG_;
+  std::vector<int>& parent = searchParent_;
+  std::vector<uint8_t>& closed = searchClosed_;
   struct Open {
     float f, h;
     int k;
@@ -232,6 +246,7 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   };
   std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
   g[start] = 0;
+  searchTouched_.push_back(start);
   open.push({h(start), h(start), start});
   int best = start;
   float bestH = h(start);
@@ -253,6 +268,7 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
         int nk = nj * width_ + ni;
         float ng = g[cur.k] + (di && dj ? kSqrt2 : 1.0f);
         if (closed[nk] || ng >= g[nk]) continue;
+        if (g[nk] == INFINITY) searchTouched_.push_back(nk);
         g[nk] = ng;
         parent[nk] = cur.k;
         open.push({ng + h(nk), h(nk), nk});

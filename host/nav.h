@@ -54,6 +54,10 @@ class Navigation {
   int width_ = 0, depth_ = 0;
   float floorY_ = 0;
   std::vector<uint8_t> walkable_;
+  mutable std::vector<float> searchG_;  // search scratch, see search()
+  mutable std::vector<int> searchParent_;
+  mutable std::vector<uint8_t> searchClosed_;
+  mutable std::vector<int> searchTouched_;
 };
 
 // Walks its object along the computed path at `speed` (no acceleration ramp: arrival times stay

@@ -408,8 +408,10 @@ uint64_t ownerCell(const Aabb& a, const Aabb& b, float inv) {
   return cellKey(cellCoord(m.x, inv), cellCoord(m.y, inv), cellCoord(m.z, inv));
 }
 
-// Objects that span more cells than this are tested against everything instead.
-constexpr long long kMaxCells = 1;
+// Objects that span more cells than this (floors, long walls) are tested against everything
+// instead. A collider about as large as a cell spans up to 2 x 2 x 2 cells, so this must be well
+// above 8, or nearly every collider lands on the everything list and the cost grows with the square.
+constexpr long long kMaxCells = 64;
 
 float cellSizeFor(const std::vector<Proxy>& ps, float factor) {
   if (ps.empty()) return 1;

@@ -339,8 +339,10 @@ void World::activateComponent(Component& c) {
   if (leaving()) return;
   c.enableHookRan_ = true;
   c.onEnable();
-  if (!c.started_ && std::find(pendingStart_.begin(), pendingStart_.end(), c.id_) == pendingStart_.end())
+  if (!c.started_ && !c.startQueued_) {  // a flag, not a search: building a big scene stays linear
+    c.startQueued_ = true;
     pendingStart_.push_back(c.id_);
+  }
 }
 
 void World::deactivateComponent(Component& c) {
@@ -671,8 +673,7 @@ void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) con
 
 void World::ensureStarted(Component& c) {
   if (c.started_ || !c.alive_) return;
-  c.started_ = true;
-  pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c.id_), pendingStart_.end());
+  c.started_ = true;  // its queue entry is dropped by the next runPendingStarts
   CallScope scope(*this);
   c.start();
 }
@@ -684,11 +685,13 @@ void World::runPendingStarts() {
     batch.swap(pendingStart_);
     for (ComponentId id : batch) {
       Component* c = get(id);
-      if (!c || c->started_) continue;
+      if (!c) continue;
+      if (c->started_) { c->startQueued_ = false; continue; }
       if (!c->gameObject().activeInHierarchy() || c->gameObject().destroyRequested_) {
         waiting.push_back(id);
         continue;
       }
+      c->startQueued_ = false;
       c->started_ = true;
       CallScope scope(*this);
       c->start();

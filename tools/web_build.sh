@@ -28,6 +28,11 @@ for lib in nlohmann stb; do
   [[ -e /usr/include/$lib ]] && ln -sfn "/usr/include/$lib" "$work/include/$lib"
 done
 
+# The text atlas holds ASCII only, so the font ships cut down to those glyphs (a tenth of the size).
+packed_font="$work/font-ascii.ttf"
+python3 "$root/web/subset_font.py" "$font" "$packed_font.new"
+if cmp -s "$packed_font.new" "$packed_font"; then rm "$packed_font.new"; else mv "$packed_font.new" "$packed_font"; fi
+
 shopt -s nullglob
 sources=()
 for dir in host core buypoints busline paperwork rooms scene app/render app/web; do
@@ -41,7 +46,7 @@ ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal \
  -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet \
  -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
- --preload-file $scene@/data/town.json --preload-file $font@/data/font.ttf"
+ --preload-file $scene@/data/town.json --preload-file $packed_font@/data/font.ttf"
 
 {
   echo "rule cxx"
@@ -60,7 +65,7 @@ ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
     objects+=("$obj")
     echo "build $obj: cxx $src"
   done
-  echo "build $out/tickettown.js | $out/tickettown.wasm $out/tickettown.data: link ${objects[*]} | $scene $font"
+  echo "build $out/tickettown.js | $out/tickettown.wasm $out/tickettown.data: link ${objects[*]} | $scene $packed_font"
 } >"$work/build.ninja.new"
 # Rewriting an unchanged ninja file would only make ninja re-check everything.
 if ! cmp -s "$work/build.ninja.new" "$work/build.ninja"; then mv "$work/build.ninja.new" "$work/build.ninja"

@@ -6,6 +6,10 @@
 
 namespace tt::app {
 
+bool drawsAsCharacter(const std::string& shape, const std::string& kind) {
+  return shape == "character" || kind == "player" || kind == "customer" || kind == "ambient";
+}
+
 MotionChoice chooseMotion(const Animator* a) {
   MotionChoice c;
   if (!a) return c;

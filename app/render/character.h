@@ -4,6 +4,8 @@
 // The figure stands with its feet at the object's origin, facing +z; Visual.size is
 // (width, height, depth) of the whole figure.
 #pragma once
+#include <string>
+
 #include "app/render/parts.h"
 
 namespace tt {
@@ -26,6 +28,10 @@ struct MotionChoice {
 };
 
 MotionChoice chooseMotion(const Animator* anim);
+
+// A Visual draws as a figure when its shape is "character" or its kind names a person
+// ("player", "customer", "ambient"); the collider-like capsule of such a Visual is not drawn.
+bool drawsAsCharacter(const std::string& shape, const std::string& kind);
 
 struct Figure {
   Vec3 size{0.8f, 1.8f, 0.5f};

@@ -58,7 +58,7 @@ struct Mat4 {
   static Mat4 lookAlong(Vec3 eye, Vec3 forward, Vec3 up) {
     Vec3 f = forward.normalized();
     Vec3 s = cross(up, f).normalized();
-    Vec3 u = cross(s, f);
+    Vec3 u = cross(f, s);
     Mat4 r;
     r.at(0, 0) = s.x, r.at(0, 1) = s.y, r.at(0, 2) = s.z;
     r.at(1, 0) = u.x, r.at(1, 1) = u.y, r.at(1, 2) = u.z;

@@ -90,7 +90,12 @@ void propParts(const std::string& kind, const std::string& shape, Vec3 size, Vec
   if (kind == "headphone") return headphone(size, color, out);
   if (kind == "bus") return bus(size, color, out);
   Mesh m = meshForShape(shape);
-  if (m == Mesh::Plane) size.y = 1;
+  if (m == Mesh::Plane) {
+    // Scenes size planes by their full extents with one of them thin (floor zones lie flat, screen
+    // pictures stand upright): a thin slab serves both and still shows from below the horizon.
+    m = Mesh::Box;
+    size = vmax(size, Vec3{0.01f, 0.01f, 0.01f});
+  }
   out.push_back(part(m, {}, size, color));
 }
 

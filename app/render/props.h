@@ -4,7 +4,7 @@
 // Kinds with their own look: "money" (green banknote), "receipt" (white slip with printed lines),
 // "sheet" (paper sheet), "headphone" (band and ear cups), "bus" (body, windows, wheels). Any other
 // kind draws the plain shape. Shapes are centred on the object's origin with full extents `size`;
-// "plane" is flat (its y extent is ignored).
+// a "plane" is a thin slab of those extents (flat or upright, as its size says).
 #pragma once
 #include <string>
 

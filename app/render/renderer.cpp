@@ -17,16 +17,14 @@
 #include "host/object.h"
 #include "host/world.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
+// The library's own code is not held to our warning flags (gcc and clang both read these).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
+#pragma GCC diagnostic ignored "-Wunused-function"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
-#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
-#endif
 
 namespace tt::app {
 
@@ -53,7 +51,7 @@ void main() {
 // Flat colour, soft light: a sun from the upper left plus sky/ground fill, fading to the sky
 // colour far away so the town's edge does not end in a hard line.
 const char* kLitFragment = R"(#version 300 es
-precision mediump float;
+precision highp float;
 uniform vec3 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uEye;
@@ -83,7 +81,11 @@ void normalMatrix(const Mat4& m, float out[9]) {
                     {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
                     {b * f - c * e, -(a * f - c * d), a * e - b * d}};
   float det = a * co[0][0] + b * co[0][1] + c * co[0][2];
-  float s = det < 0 ? -1.0f : 1.0f;
+  // Scaled to at most 1 so big flat things (a 60 m floor) do not overflow mediump in the shader.
+  float big = 1e-12f;
+  for (auto& row : co)
+    for (float x : row) big = std::max(big, std::fabs(x));
+  float s = (det < 0 ? -1.0f : 1.0f) / big;
   // Column-major: column j holds row j of the cofactor matrix transposed back.
   for (int r = 0; r < 3; ++r)
     for (int col = 0; col < 3; ++col) out[col * 3 + r] = s * co[r][col];
@@ -97,6 +99,23 @@ struct Label {
 struct Ring {
   float x, y, depth, radius, fill;
 };
+
+// A fill image lying at floor level (a buy point's paid share) is drawn as a ring on the floor,
+// sized to the zone it belongs to; higher ones (over tables and sofas) face the camera.
+bool fillsOnFloor(const GameObject& o) {
+  const GameObject* p = o.parent();
+  float base = p ? p->position().y : 0.0f;
+  return o.position().y - base < 0.3f && o.position().y < 0.5f;
+}
+
+float floorFillRadius(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (const Visual* v = p->getComponent<Visual>()) {
+      Vec3 s = scale(v->size, p->lossyScale());
+      return std::max(0.3f, 0.42f * std::min(s.x, s.z));
+    }
+  return 1.0f;
+}
 
 const Animator* animatorFor(const GameObject& o) {
   for (const GameObject* p = &o; p; p = p->parent())
@@ -225,7 +244,7 @@ void Renderer::Impl::drawScene(const World& world, const View& v) {
   world.forEachActiveInScene([&](GameObject& o) {
     for (const Visual* vis : o.getComponents<Visual>()) {
       parts.clear();
-      if (vis->shape == "character") {
+      if (drawsAsCharacter(vis->shape, vis->kind)) {
         Figure f{vis->size, vis->color, vis->headColor};
         float phase = float(o.id().index % 97) / 97.0f;
         characterParts(f, chooseMotion(animatorFor(o)), world.time(), phase, parts);
@@ -241,7 +260,7 @@ void Renderer::Impl::drawScene(const World& world, const View& v) {
 void Renderer::Impl::drawShadows(const World& world, const View& v) {
   world.forEachActiveInScene([&](GameObject& o) {
     for (const Visual* vis : o.getComponents<Visual>()) {
-      bool character = vis->shape == "character";
+      bool character = drawsAsCharacter(vis->shape, vis->kind);
       if (!character && !castsShadow(vis->kind)) continue;
       Vec3 p = o.position(), s = scale(vis->size, o.lossyScale());
       // Characters stand on their origin; other shapes are centred on it.
@@ -250,6 +269,23 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
       float r = std::max(s.x, s.z) * (character ? 0.55f : 0.6f) / (1.0f + lift * 0.5f);
       overlay.ring({p.x, kGroundY, p.z}, {1, 0, 0}, {0, 0, 1}, 0, r, 0, 6.2831853f,
                    {0, 0, 0, 0.35f / (1.0f + lift)}, true);
+      if (vis->kind == "player") {
+        // A bright, slowly pulsing ring: the one figure a player must find at a glance.
+        float pulse = 0.5f + 0.5f * std::sin(float(world.time()) * 4.0f);
+        float rr = std::max(s.x, s.z) * (0.85f + 0.1f * pulse);
+        overlay.ring({p.x, kGroundY + 0.01f, p.z}, {1, 0, 0}, {0, 0, 1}, rr * 0.78f, rr, 0, 6.2831853f,
+                     {1.0f, 0.95f, 0.3f, 0.9f});
+      }
+    }
+    if (const FillImage* fill = o.getComponent<FillImage>(); fill && fillsOnFloor(o)) {
+      Vec3 c = o.position();
+      c.y = std::max(c.y, kGroundY) + 0.01f;
+      float r = floorFillRadius(o), thick = std::max(0.12f, r * 0.22f);
+      const float start = 1.5707963f;  // from the far side, clockwise as seen from above
+      overlay.ring(c, {1, 0, 0}, {0, 0, 1}, r - thick, r, 0, 6.2831853f, {1, 1, 1, 0.55f});
+      if (fill->fillAmount() > 0)
+        overlay.ring(c, {1, 0, 0}, {0, 0, 1}, r - thick, r, start, start - 6.2831853f * fill->fillAmount(),
+                     {0.2f, 0.85f, 0.3f, 1});
     }
     return true;
   });
@@ -265,6 +301,8 @@ void Renderer::Impl::drawWorldUi(const World& world, const View& v, float ratio)
     const WorldLabel* label = o.getComponent<WorldLabel>();
     if ((!fill && !label) || !project(v, o.position(), sx, sy, depth)) return true;
     float ringR = 0;
+    if (fill && fillsOnFloor(o)) fill = nullptr;  // drawn on the floor already
+    if (!fill && !label) return true;
     if (fill) {
       ringR = std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio);
       rings.push_back({sx, sy, depth, ringR, fill->fillAmount()});

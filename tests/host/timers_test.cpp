@@ -1,6 +1,7 @@
 // Scheduled calls, repeating calls and waiting routines.
 #include <gtest/gtest.h>
 
+#include "host/timers.h"
 #include "tests/support/fixture.h"
 
 namespace tt {
@@ -40,6 +41,15 @@ TEST(Timers, ZeroOrNegativePeriodRunsOncePerFrame) {
     t.advance(0.5);
     EXPECT_EQ(k.ticks, 30) << "period " << period;
   }
+  // A delay of 0 or less (or not finite) means "next time calls run", once.
+  TestWorld t;
+  auto& k = t.add<Ticker>(t.object("K"));
+  for (double delay : {0.0, -5.0, std::nan("")}) k.invoke("Tick", delay);
+  EXPECT_EQ(k.ticks, 0) << "never inside the call that schedules it";
+  t.frame();
+  EXPECT_EQ(k.ticks, 3);
+  t.advance(1);
+  EXPECT_EQ(k.ticks, 3);
 }
 
 TEST(Timers, CancelByNameStopsEveryCallOfThatName) {
@@ -129,6 +139,19 @@ TEST(Routines, StepsWaitAndEndOnDeactivateOrDestroy) {
   w2.run(3);
   t.advance(3);
   EXPECT_EQ(w2.steps, 3) << "finishes by itself";
+
+  auto& o3 = t.object("W3");
+  auto& w3 = t.add<Walker>(o3);
+  w3.run(5);
+  t.world().destroy(&o3);
+  t.advance(3);  // a step on the freed walker would be a crash (or a sanitizer report)
+  EXPECT_EQ(t.world().timers().pendingCount(), 0u) << "destroy ends its routines";
+
+  auto& o4 = t.object("W4");
+  auto& w4 = t.add<Walker>(o4);
+  o4.setActive(false);
+  w4.run(5);
+  EXPECT_EQ(w4.steps, 0) << "an inactive object starts no routine";
 }
 
 }  // namespace

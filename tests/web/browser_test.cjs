@@ -92,7 +92,8 @@ function check(ok, what, detail) {
 async function screenshotNotBlank(page, out, name) {
   const png = await page.screenshot({ path: path.join(out, name) });
   const stats = await colourStats(page, png);
-  check(stats.colours >= 8 && stats.dominant < 0.9, `${name} shows a drawn town, not a blank canvas`, stats);
+  // A canvas that failed to draw is one clear colour, perhaps with a line of loading text on it.
+  check(stats.colours >= 16 && stats.dominant < 0.98, `${name} shows a drawn town, not a blank canvas`, stats);
 }
 
 // A drag the way a thumb (CDP touch events) or a mouse makes it, held for `holdFrames` frames.
@@ -114,6 +115,24 @@ async function drag(page, cdp, how, from, delta, holdFrames) {
   const held = await waitFrames(page, holdFrames);
   await page.mouse.up();
   return held;
+}
+
+// Headless chromium never hides a page, so the test plays the browser's part: it flips what
+// document.hidden says and sends the event, as a phone does when the app is switched away.
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+// Waits for n animation frames of the page itself (the game skips its own while hidden).
+function pageFrames(page, n) {
+  return page.evaluate((k) => new Promise((done) => {
+    const next = () => (k-- > 0 ? requestAnimationFrame(next) : done());
+    next();
+  }), n);
 }
 
 async function testPage(browser, url, out) {
@@ -161,6 +180,16 @@ async function testPage(browser, url, out) {
       "the canvas follows the phone into landscape", s.canvas);
     await screenshotNotBlank(page, out, "landscape.png");
     await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+
+    // Switched away: the game stands still (and has saved); back again: it goes on.
+    await setHidden(page, true);
+    const hiddenAt = await state(page);
+    await pageFrames(page, 20);
+    s = await state(page);
+    check(s.hidden && s.steps === hiddenAt.steps, "a hidden page pauses the game", { hiddenAt: hiddenAt.steps, now: s.steps });
+    await setHidden(page, false);
+    s = await waitFrames(page, 10);
+    check(!s.hidden && s.steps > hiddenAt.steps, "the game goes on when the page is shown again", s.steps);
 
     // The wallet survives a reload, through localStorage. The player starts afresh at the spawn,
     // off every buy point, so nothing spends it meanwhile.

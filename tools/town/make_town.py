@@ -100,8 +100,10 @@ def queueing(t, follow_speed):
     """Child 0 the receipt landing point, child 1 the back volume others queue behind."""
     t.add("SplineFollower", followSpeed=follow_speed)
     t.child("Hands", (0, 1.1, 0.45))
-    back = t.child("Back", (0, 0, -0.7), tag="Customer_back")
-    trigger(back, (0.6, 1.6, 0.4), center=(0, 0.9, 0))
+    # Thin and close behind: the customer behind stops 0.85 units back, and two customers' back
+    # volumes never touch in a queue (touching ones would each hold the other still).
+    back = t.child("Back", (0, 0, -0.45), tag="Customer_back")
+    trigger(back, (0.5, 1.6, 0.2), center=(0, 0.9, 0))
 
 
 def customer_templates():
@@ -239,7 +241,14 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths):
     road(root, "Road", ox - 32 if line == 1 else ox - 20, ox + max(stop_xs) + 4, oz + 30)
     # Counter: passengers come from the east along z = oz + 10 and queue on the path.
     counter(root, "TicketCounter", (ox, 0, oz + 10))
-    cpath = path(root, "CounterPath", [(ox + 24, 0, oz + 10), (ox + 12, 0, oz + 10), (ox, 0, oz + 10)])
+    if line == 1:
+        # Line 1's first passengers start at 0.8 of the path, one a second, up to one per seat
+        # (12 once every stop is upgraded): the path is long enough (69 units) that the queue
+        # never reaches back to that point, where a new passenger would walk into the last one.
+        qpts = [(ox + 28, 0, oz + 54), (ox + 28, 0, oz + 16), (ox + 24, 0, oz + 10), (ox, 0, oz + 10)]
+    else:
+        qpts = [(ox + 24, 0, oz + 10), (ox + 12, 0, oz + 10), (ox, 0, oz + 10)]
+    cpath = path(root, "CounterPath", qpts)
     stops = []
     for n, sx in enumerate(stop_xs):
         x = ox + sx
@@ -277,7 +286,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths):
     spawn_x = ox - 32 if line == 1 else ox - 16
     bus_pos = marker(root, "BusSpawnPos", (spawn_x, 0, oz + 30), rot=(0, 90, 0))
     pawner = Obj("PassengerSpawner", root, active=False)
-    ppos = marker(root, "PassengerSpawnPos", (ox + 24, 0, oz + 10), rot=(0, -90, 0))
+    ppos = marker(root, "PassengerSpawnPos", qpts[0], rot=(0, 180 if line == 1 else -90, 0))
     pawner_cls = {1: "PassengerPawner", 2: "PassengerPawner2", 3: "PassengerPawner3"}[line]
     pawner.add(pawner_cls, customerPrefab=[f"@Passenger{line}"], spawnPos=ppos.path, path=cpath.ref())
     spawner_cls = {1: "BusSpawner", 2: "Busspawner2", 3: "Busspawner3"}[line]

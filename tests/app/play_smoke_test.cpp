@@ -1,0 +1,323 @@
+// The front end's headless logic (characters, props, thumb stick, game session, options) and a
+// smoke test of the real window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/desktop/play_args.h"
+#include "app/render/character.h"
+#include "app/render/props.h"
+#include "app/render/session.h"
+#include "app/render/thumb_stick.h"
+#include "host/frontend.h"
+#include "host/store.h"
+#include "host/world.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+using namespace tt;
+using namespace tt::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDemo = TT_SOURCE_DIR "/tests/app/data/play_demo.json";
+
+// An animator with one parameter set, as the game would set it.
+struct Param {
+  const char* name;
+  int value;  // booleans: 1
+  bool isInt;
+  Motion expected;
+};
+
+Animator animatorWith(const Param& p) {
+  Animator a;
+  if (p.isInt) a.setInteger(p.name, p.value);
+  else a.setBool(p.name, p.value != 0);
+  return a;
+}
+
+Parts figureAt(const MotionChoice& m, double t) {
+  Parts out;
+  characterParts(Figure{}, m, t, 0.0f, out);
+  return out;
+}
+
+float difference(const Parts& a, const Parts& b) {
+  if (a.size() != b.size()) return 1e9f;
+  float d = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int k = 0; k < 16; ++k) d += std::fabs(a[i].local.m[k] - b[i].local.m[k]);
+  return d;
+}
+
+const std::vector<Param> kParams = {
+    {"Run", 1, false, Motion::Run},          {"Walkplate", 1, false, Motion::Carry},
+    {"Typing", 1, false, Motion::Typing},    {"Idle", 1, false, Motion::Idle},
+    {"isWalking", 1, false, Motion::Walk},   {"Playing", 1, false, Motion::Playing},
+    {"Dancing", 1, false, Motion::Dancing},  {"Hit", 1, false, Motion::Hit},
+    {"TableGame", 1, false, Motion::TableGame}, {"isEating", 1, false, Motion::Eating},
+    {"Dance", 1, true, Motion::Dance},       {"Dance", 2, true, Motion::Dance},
+};
+
+}  // namespace
+
+// ---- characters ---------------------------------------------------------------------------------
+
+TEST(Character, EveryAnimationParameterVisiblyChangesTheFigure) {
+  std::vector<Param> all = kParams;
+  for (int pose = 1; pose <= 12; ++pose) all.push_back({"pose", pose, true, Motion::Pose});
+  Parts stand = figureAt(chooseMotion(nullptr), 1.3);
+  std::vector<Parts> seen;
+  for (const Param& p : all) {
+    Animator a = animatorWith(p);
+    MotionChoice m = chooseMotion(&a);
+    EXPECT_EQ(m.motion, p.expected) << p.name << "=" << p.value;
+    Parts f = figureAt(m, 1.3);
+    EXPECT_GT(difference(f, stand), 0.5f) << p.name << "=" << p.value << " looks like standing still";
+    // No two parameters (nor two poses or dances) may look the same.
+    for (size_t i = 0; i < seen.size(); ++i)
+      EXPECT_GT(difference(f, seen[i]), 0.3f) << p.name << "=" << p.value << " looks like entry " << i;
+    seen.push_back(f);
+  }
+}
+
+TEST(Character, MovingAnimationsMoveOverTimeAndPosesHold) {
+  for (const Param& p : kParams) {
+    if (std::string(p.name) == "Idle") continue;  // idle sways too slowly to test in a short step
+    Animator a = animatorWith(p);
+    MotionChoice m = chooseMotion(&a);
+    if (m.motion == Motion::Carry) continue;  // standing with a stack holds still; see below
+    EXPECT_GT(difference(figureAt(m, 1.0), figureAt(m, 1.15)), 0.05f) << p.name << " is frozen";
+  }
+  Animator carry;
+  carry.setBool("Walkplate", true);
+  carry.setBool("Run", true);
+  MotionChoice m = chooseMotion(&carry);
+  EXPECT_TRUE(m.moving);
+  EXPECT_GT(difference(figureAt(m, 1.0), figureAt(m, 1.15)), 0.05f) << "carrying while running walks";
+
+  Animator pose;
+  pose.setInteger("pose", 9);
+  EXPECT_LT(difference(figureAt(chooseMotion(&pose), 1.0), figureAt(chooseMotion(&pose), 2.0)), 1e-4f);
+}
+
+TEST(Character, SwitchedOffControllerGoesLimpWhateverTheParameters) {
+  Animator a;
+  a.setBool("Run", true);
+  a.setInteger("pose", 3);
+  a.enabled = false;
+  MotionChoice m = chooseMotion(&a);
+  EXPECT_EQ(m.motion, Motion::Limp);
+  // Lying down: nothing of it reaches higher than a third of its standing height.
+  Figure fig;
+  Parts out;
+  characterParts(fig, m, 0.5, 0, out);
+  for (const Part& p : out) EXPECT_LT(p.local.point({0, 0, 0}).y, fig.size.y / 3);
+}
+
+TEST(Character, OutOfRangeNumbersFallBackToTheBooleans) {
+  Animator a;
+  a.setInteger("pose", 13);
+  a.setInteger("Dance", 0);
+  a.setBool("Idle", true);
+  EXPECT_EQ(chooseMotion(&a).motion, Motion::Idle);
+  a.setInteger("Dance", 3);
+  EXPECT_EQ(chooseMotion(&a).motion, Motion::Idle);
+}
+
+// ---- props --------------------------------------------------------------------------------------
+
+TEST(Props, HandledItemsAndBusesLookDifferent) {
+  const char* kinds[] = {"money", "receipt", "sheet", "headphone", "bus"};
+  Vec3 size{0.5f, 0.1f, 0.5f};
+  std::vector<Parts> looks;
+  for (const char* k : kinds) {
+    Parts p;
+    propParts(k, "box", size, {0.9f, 0.9f, 0.9f}, p);
+    ASSERT_GT(p.size(), 1u) << k << " draws as a plain box";
+    for (size_t i = 0; i < looks.size(); ++i) EXPECT_GT(difference(p, looks[i]), 0.01f) << k << " vs " << kinds[i];
+    looks.push_back(p);
+  }
+  Parts plain;
+  propParts("", "cylinder", size, {1, 0, 0}, plain);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].mesh, Mesh::Cylinder);
+  EXPECT_EQ(meshForShape("no such shape"), Mesh::Box);
+  // An upright picture plane keeps its height; a floor zone keeps its footprint.
+  Parts upright, flat;
+  propParts("screen", "plane", {1.3f, 0.8f, 0.0f}, {1, 0, 0}, upright);
+  propParts("buypoint", "plane", {2.6f, 0.0f, 2.6f}, {1, 0, 0}, flat);
+  EXPECT_NEAR(upright[0].local.at(1, 1), 0.8f, 1e-6f);
+  EXPECT_GT(upright[0].local.at(2, 2), 0.0f);
+  EXPECT_NEAR(flat[0].local.at(0, 0), 2.6f, 1e-6f);
+  EXPECT_LT(flat[0].local.at(1, 1), 0.05f);
+}
+
+// ---- thumb stick --------------------------------------------------------------------------------
+
+TEST(ThumbStick, DragSteersFromWhereTheThumbWentDown) {
+  ThumbStick s;
+  s.setPixelRatio(2);  // radius 120 px
+  EXPECT_FLOAT_EQ(s.radiusPx(), 120);
+  s.pointerDown(7, 500, 500);
+  EXPECT_EQ(s.direction().x, 0);
+  s.pointerMove(7, 560, 500);  // half way right
+  EXPECT_NEAR(s.direction().x, 0.5f, 1e-5f);
+  s.pointerMove(7, 500, 200);  // far up the screen: forward, kept at full deflection
+  EXPECT_NEAR(s.direction().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(s.thumb().y, 380, 1e-3f);
+  s.pointerDown(8, 10, 10);  // a second finger changes nothing
+  s.pointerMove(8, 900, 900);
+  EXPECT_NEAR(s.direction().y, 1.0f, 1e-5f);
+  s.pointerUp(8);
+  EXPECT_TRUE(s.pressed());
+  s.pointerUp(7);
+  EXPECT_FALSE(s.pressed());
+  EXPECT_EQ(s.direction().x, 0);
+  EXPECT_EQ(s.direction().y, 0);
+}
+
+TEST(ThumbStick, KeysAreMergedAndDiagonalsAreNotFaster) {
+  ThumbStick s;
+  s.setKeys(true, false, false, true);  // up + right
+  EXPECT_NEAR(s.direction().x, 0.70710678f, 1e-5f);
+  EXPECT_NEAR(s.direction().y, 0.70710678f, 1e-5f);
+  s.setKeys(true, true, false, false);  // opposite keys cancel
+  EXPECT_EQ(s.direction().y, 0);
+  s.setKeys(false, false, true, false);
+  s.pointerDown(0, 100, 100);
+  s.pointerMove(0, 100, 160);  // a drag wins over the keys
+  EXPECT_LT(s.direction().y, 0);
+  EXPECT_EQ(s.direction().x, 0);
+  s.cancel();  // focus lost: nothing stays held
+  EXPECT_EQ(s.direction().x, 0);
+}
+
+// ---- game session -------------------------------------------------------------------------------
+
+TEST(GameSession, StepsAtAFixedRateAndCapsCatchUp) {
+  GameSession s;
+  ASSERT_TRUE(s.open({kDemo, nullptr})) << (s.errors().empty() ? "" : s.errors()[0]);
+  EXPECT_EQ(s.advance(0.010), 0);
+  EXPECT_EQ(s.advance(0.010), 1);  // 20 ms carried: one step, 3.3 ms left
+  EXPECT_EQ(s.advance(3 * GameSession::kStep), 3);
+  // A 5 s stall plays at most kMaxCatchUp.
+  int n = s.advance(5.0);
+  EXPECT_LE(n, int(GameSession::kMaxCatchUp / GameSession::kStep) + 1);
+  EXPECT_GE(n, int(GameSession::kMaxCatchUp / GameSession::kStep) - 1);
+  EXPECT_EQ(s.advance(-1.0), 0);
+  EXPECT_EQ(s.advance(std::nan("")), 0);
+}
+
+TEST(GameSession, JoystickMovesThePlayer) {
+  GameSession s;
+  ASSERT_TRUE(s.open({kDemo, nullptr}));
+  ASSERT_TRUE(s.hasPlayer());
+  Vec3 start = s.playerPosition();
+  s.setJoystick({1, 0});
+  for (int i = 0; i < 60; ++i) s.stepOnce();
+  EXPECT_GT(s.playerPosition().x - start.x, 2.0f);
+  EXPECT_NEAR(s.playerPosition().z, start.z, 0.2f);
+}
+
+TEST(GameSession, WalletSurvivesARestartThroughTheSave) {
+  fs::path dir = fs::path(TT_BINARY_DIR) / "play_session_test";
+  fs::remove_all(dir);
+  std::string path = (dir / "progress.db").string();
+  {
+    GameSession s;
+    ASSERT_TRUE(s.open({kDemo, makeSqliteBackend(path)}));
+    s.world().store().setInt("totaldollar", 70);
+    // No frame runs: closing the session must still write it (exit, window closed).
+  }
+  GameSession again;
+  ASSERT_TRUE(again.open({kDemo, makeSqliteBackend(path)}));
+  EXPECT_EQ(again.wallet(), 70);
+}
+
+TEST(GameSession, BadSceneSaysWhereAndLeavesNoWorld) {
+  fs::path bad = fs::path(TT_BINARY_DIR) / "play_bad_scene.json";
+  { std::FILE* f = std::fopen(bad.string().c_str(), "w"); std::fputs("{\"objects\": [{\"name\": 3}]}", f); std::fclose(f); }
+  GameSession s;
+  EXPECT_FALSE(s.open({bad.string(), nullptr}));
+  ASSERT_FALSE(s.errors().empty());
+  EXPECT_NE(s.errors()[0].find("play_bad_scene.json"), std::string::npos) << s.errors()[0];
+  EXPECT_FALSE(s.isOpen());
+  EXPECT_FALSE(s.open({"/no/such/scene.json", nullptr}));
+}
+
+// ---- options ------------------------------------------------------------------------------------
+
+TEST(PlayArgs, GoodAndBadCommandLines) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool ok;
+    const char* errorPart;
+  };
+  const Case cases[] = {
+      {{}, true, ""},
+      {{"--scene", "a.json", "--save", "s.db", "--frames", "120", "--screenshot", "x.png", "--size", "390x844"}, true, ""},
+      {{"--fresh", "--mute"}, true, ""},
+      {{"--save", "s.db", "--fresh"}, false, "exclude"},
+      {{"--frames", "ten"}, false, "--frames"},
+      {{"--frames", "0"}, false, "--frames"},
+      {{"--screenshot", "x.png"}, false, "--frames"},
+      {{"--size", "390"}, false, "--size"},
+      {{"--scene"}, false, "--scene needs"},
+      {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
+  };
+  for (const Case& c : cases) {
+    PlayArgs a;
+    std::string error;
+    std::vector<char*> argv;
+    for (const char* s : c.argv) argv.push_back(const_cast<char*>(s));
+    bool ok = parsePlayArgs(int(argv.size()), argv.data(), a, error);
+    EXPECT_EQ(ok, c.ok) << (c.argv.empty() ? "(none)" : c.argv[0]) << ": " << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+  }
+  PlayArgs a;
+  std::string error;
+  const char* argv[] = {"--size", "390x844", "--frames", "5", "--screenshot", "x.png"};
+  ASSERT_TRUE(parsePlayArgs(6, const_cast<char**>(argv), a, error));
+  EXPECT_EQ(a.width, 390);
+  EXPECT_EQ(a.height, 844);
+  EXPECT_EQ(a.frames, 5);
+}
+
+// ---- the window ---------------------------------------------------------------------------------
+
+TEST(PlayWindow, ScreenshotAfter120FramesIsNotBlank) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is missing: no display to test the window on";
+  std::string town = TT_SOURCE_DIR "/scenes/town.json";
+  std::string scene = fs::exists(town) ? town : kDemo;
+  fs::path png = fs::path(TT_BINARY_DIR) / "play_smoke.png";
+  fs::remove(png);
+  std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' '" TT_BINARY_DIR "/tickettown' play --fresh --scene '" +
+                    scene + "' --frames 120 --screenshot '" + png.string() + "' --size 640x480 >'" +
+                    (fs::path(TT_BINARY_DIR) / "play_smoke.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "see play_smoke.log in the build folder";
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr) << "no readable PNG at " << png;
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  // Not blank: many different colours, and no single colour covering most of the picture.
+  std::vector<int> counts(4096, 0);
+  for (int i = 0; i < w * h; ++i)
+    ++counts[size_t((px[i * 3] >> 4) << 8 | (px[i * 3 + 1] >> 4) << 4 | (px[i * 3 + 2] >> 4))];
+  stbi_image_free(px);
+  int distinct = 0, biggest = 0;
+  for (int c : counts) distinct += c > 0, biggest = std::max(biggest, c);
+  EXPECT_GT(distinct, 50);
+  EXPECT_LT(biggest, w * h * 8 / 10);
+}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the browser version into build/web/ (index.html, tickettown.js, .wasm, .data, manifest,
+# icons): a static folder that works from any web server. Debian's emscripten, no downloads, no
+# emscripten ports. Incremental: the compile steps run through a generated ninja file.
+# Usage: tools/web_build.sh [OUT_DIR]      (default: $TT_BUILD_DIR/web, TT_BUILD_DIR defaults to build)
+#   TT_WEB_SCENE=FILE   the scene to ship (default scenes/town.json)
+#   TT_WEB_FONT=FILE    the font to ship (default DejaVu Sans Bold)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TT_BUILD_DIR:-$root/build}"
+out="$(mkdir -p "${1:-$build/web}" && cd "${1:-$build/web}" && pwd)"
+work="$out.obj"  # objects and the ninja file, next to (not inside) the folder that gets served
+
+scene="${TT_WEB_SCENE:-$root/scenes/town.json}"
+font="${TT_WEB_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf}"
+for f in "$scene" "$font"; do
+  [[ -f $f ]] || { echo "web build: missing $f" >&2; exit 1; }
+done
+for tool in em++ ninja python3 gzip; do
+  command -v "$tool" >/dev/null || { echo "web build: $tool not found (tools/deps.sh installs it)" >&2; exit 1; }
+done
+
+# Debian's emscripten finds its node modules only through NODE_PATH. Header-only libraries come in
+# through a staging folder: /usr/include itself would drag glibc's headers into the browser build.
+export NODE_PATH=/usr/share/nodejs
+mkdir -p "$work/include" "$work/obj"
+for lib in nlohmann stb; do
+  [[ -e /usr/include/$lib ]] && ln -sfn "/usr/include/$lib" "$work/include/$lib"
+done
+
+# The text atlas holds ASCII only, so the font ships cut down to those glyphs (a tenth of the size).
+packed_font="$work/font-ascii.ttf"
+python3 "$root/web/subset_font.py" "$font" "$packed_font.new"
+if cmp -s "$packed_font.new" "$packed_font"; then rm "$packed_font.new"; else mv "$packed_font.new" "$packed_font"; fi
+
+shopt -s nullglob
+sources=()
+for dir in host core buypoints busline paperwork rooms scene app/render app/web; do
+  sources+=("$root/$dir"/*.cpp)
+done
+
+# -fwasm-exceptions: the scene loader reports a bad file by exception; native wasm exceptions keep
+# that working without the size and speed cost of emulated ones.
+cxxflags="-std=c++20 -Os -fwasm-exceptions -Wall -Wextra -I$root -isystem $work/include"
+ldflags="-Os -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
+ -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal \
+ -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet \
+ -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
+ --preload-file $scene@/data/town.json --preload-file $packed_font@/data/font.ttf"
+
+{
+  echo "rule cxx"
+  echo "  command = em++ $cxxflags -MMD -MF \$out.d -c \$in -o \$out"
+  echo "  depfile = \$out.d"
+  echo "  deps = gcc"
+  echo "  description = em++ \$in"
+  echo "rule link"
+  echo "  command = em++ \$in -o \$out $ldflags"
+  echo "  description = link \$out"
+  objects=()
+  for src in "${sources[@]}"; do
+    rel="${src#"$root"/}"
+    obj="obj/${rel//\//_}"
+    obj="${obj%.cpp}.o"
+    objects+=("$obj")
+    echo "build $obj: cxx $src"
+  done
+  echo "build $out/tickettown.js | $out/tickettown.wasm $out/tickettown.data: link ${objects[*]} | $scene $packed_font"
+} >"$work/build.ninja.new"
+# Rewriting an unchanged ninja file would only make ninja re-check everything.
+if ! cmp -s "$work/build.ninja.new" "$work/build.ninja"; then mv "$work/build.ninja.new" "$work/build.ninja"
+else rm "$work/build.ninja.new"; fi
+ninja -C "$work"
+
+cp "$root/web/index.html" "$root/web/page.js" "$root/web/manifest.webmanifest" "$out/"
+for size in 192 512; do
+  icon="$out/icon-$size.png"
+  if [[ ! -f $icon || $root/web/make_icon.py -nt $icon ]]; then python3 "$root/web/make_icon.py" "$size" "$icon"; fi
+done
+
+echo "browser build in $out (sizes plain / gzip -9):"
+for f in tickettown.wasm tickettown.js tickettown.data; do
+  printf '  %-16s %8d bytes  %8d bytes gzip\n' "$f" "$(stat -c %s "$out/$f")" "$(gzip -9c "$out/$f" | wc -c)"
+done
