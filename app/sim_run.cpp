@@ -83,7 +83,15 @@ int32_t SimRun::wallet() const { return world_->store().getInt(kWalletKey, 0); }
 
 void SimRun::indexBuyPoints() {
   auto single = [&](auto* b) {
-    if (b) sellable_.emplace(numberKey(b->sr_number, "Unlocked"), describe(*world_, *b));
+    if (b) sellable_.push_back({describe(*world_, *b), numberKey(b->sr_number, "Unlocked"), 0});
+  };
+  // Stages are told apart by the stage counter, not by their unlocked flags: a scene may give
+  // several stages one serial number.
+  auto staged = [&](auto* b, int stages, const char* word) {
+    if (!b) return;
+    for (int s = 1; s <= stages; ++s)
+      sellable_.push_back({describe(*world_, *b) + " " + word + " " + std::to_string(s),
+                           prefixKey("Currentobject", b->unlockobject), s});
   };
   forEachObject(*world_, [&](GameObject& o) {
     single(o.getComponent<Simple_Buypoints>());
@@ -91,21 +99,18 @@ void SimRun::indexBuyPoints() {
     single(o.getComponent<Simple_Buypoints3>());
     single(o.getComponent<Newworld_buypoint>());
     single(o.getComponent<Disscusion_buypoints>());
-    if (auto* b = o.getComponent<Buypoints>())
-      for (int s = 0; s < Buypoints::kFinalStage && s < int(b->sr_number.size()); ++s)
-        sellable_.emplace(numberKey(b->sr_number[s], "Unlocked"),
-                          describe(*world_, *b) + " stage " + std::to_string(s + 1));
-    if (auto* b = o.getComponent<BusStops>())
-      for (int s = 0; s < BusStops::kFinalStage && s < int(b->sr_number.size()); ++s)
-        sellable_.emplace(numberKey(b->sr_number[s], "Unlocked"),
-                          describe(*world_, *b) + " upgrade " + std::to_string(s + 1));
+    staged(o.getComponent<Buypoints>(), Buypoints::kFinalStage, "stage");
+    staged(o.getComponent<BusStops>(), BusStops::kFinalStage, "upgrade");
   });
 }
 
 std::vector<std::string> SimRun::unsold() const {
   std::vector<std::string> out;
-  for (const auto& [key, what] : sellable_)
-    if (!world_->store().hasKey(key)) out.push_back(what);
+  const Store& store = world_->store();
+  for (const Sellable& s : sellable_) {
+    bool sold = s.stage == 0 ? store.hasKey(s.key) : store.getInt(s.key, 0) >= s.stage;
+    if (!sold) out.push_back(s.what);
+  }
   return out;
 }
 
@@ -118,10 +123,14 @@ void SimRun::storeWritten(std::string_view key, const StoreValue& v) {
     }
     return;
   }
-  constexpr std::string_view kUnlocked = "Unlocked";
-  if (key.size() > kUnlocked.size() && key.ends_with(kUnlocked) && !store.hasKey(key)) {
-    auto it = sellable_.find(std::string(key));
-    Purchase p{world_->time(), std::string(key), it != sellable_.end() ? it->second : std::string(key)};
+  const int32_t* counter = std::get_if<int32_t>(&v);
+  bool newFlag = !store.hasKey(key);
+  int32_t before = store.getInt(key, 0);
+  for (const Sellable& s : sellable_) {
+    if (s.key != key) continue;
+    bool bought = s.stage == 0 ? newFlag : counter && before < s.stage && *counter >= s.stage;
+    if (!bought) continue;
+    Purchase p{world_->time(), std::string(key), s.what};
     stats_.purchases.push_back(p);
     if (onPurchase) onPurchase(p);
   }

@@ -26,7 +26,7 @@ struct SimConfig {
 
 struct Purchase {
   double time = 0;
-  std::string key;   // the unlocked flag written, e.g. "7Unlocked"
+  std::string key;   // the store key whose write made it: an unlocked flag or a stage counter
   std::string what;  // the buy point and stage it belongs to
 };
 
@@ -66,8 +66,14 @@ class SimRun {
   int32_t wallet() const;
   double time() const { return world_->time(); }
 
-  // Every buy point stage the scene sells, by its unlocked-flag key; and which are bought.
-  const std::map<std::string, std::string>& sellable() const { return sellable_; }
+  // Everything the scene sells: each single-object buy point, each stage of a staged buy point
+  // and each bus stop upgrade; and what of it is not bought yet.
+  struct Sellable {
+    std::string what;
+    std::string key;  // single: its unlocked flag; staged: its stage counter
+    int stage = 0;    // staged: the counter value this purchase reaches (1..)
+  };
+  const std::vector<Sellable>& sellable() const { return sellable_; }
   std::vector<std::string> unsold() const;
 
   // Called for every world event and every purchase (the trace).
@@ -86,7 +92,7 @@ class SimRun {
   std::vector<std::string> errors_;
   std::string storeWarning_;
   SimStats stats_;
-  std::map<std::string, std::string> sellable_;
+  std::vector<Sellable> sellable_;
   // Customers and buses seen alive, with the counter their departure goes to.
   struct Tracked {
     ObjectId id;

@@ -385,8 +385,9 @@ struct Proxy {
 // Uniform grid keys: three cell coordinates of 21 bits packed in one integer.
 struct CellRange {
   int lo[3], hi[3];
-  long long count() const {
-    return (long long)(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+  // In double: a collider as wide as the whole grid spans 2^63 cells, past long long.
+  double count() const {
+    return double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1) * double(hi[2] - lo[2] + 1);
   }
 };
 
@@ -411,7 +412,7 @@ uint64_t ownerCell(const Aabb& a, const Aabb& b, float inv) {
 // Objects that span more cells than this (floors, long walls) are tested against everything
 // instead. A collider about as large as a cell spans up to 2 x 2 x 2 cells, so this must be well
 // above 8, or nearly every collider lands on the everything list and the cost grows with the square.
-constexpr long long kMaxCells = 64;
+constexpr double kMaxCells = 64;
 
 float cellSizeFor(const std::vector<Proxy>& ps, float factor) {
   if (ps.empty()) return 1;

@@ -1,13 +1,16 @@
 // tickettown play: the game in a desktop window (GLFW, OpenGL ES 3 through EGL, OpenAL).
 //   mouse: press anywhere and drag to steer; WASD / arrow keys too; M mutes; Esc quits.
+//   Extra options: --size WxH (window size), --mute, --autopilot (the game plays itself).
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
+#include "app/autopilot.h"
 #include "app/commands.h"
 #include "app/desktop/play_args.h"
 #include "app/render/renderer.h"
@@ -112,6 +115,12 @@ int runPlay(int argc, char** argv) {
     for (const auto& e : session.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     std::fprintf(stderr, "tickettown play: the scene did not load\n");
     return 1;
+  }
+
+  std::unique_ptr<Autopilot> autopilot;
+  if (args.autopilot) {
+    autopilot = std::make_unique<Autopilot>(session.world());
+    session.beforeStep = [&] { autopilot->beforeFrame(); };
   }
 
   glfwSetErrorCallback([](int, const char* what) { std::fprintf(stderr, "glfw: %s\n", what); });

@@ -55,6 +55,8 @@ bool parsePlayArgs(int argc, char** argv, PlayArgs& out, std::string& error) {
       }
     } else if (a == "--mute") {
       out.mute = true;
+    } else if (a == "--autopilot") {
+      out.autopilot = true;
     } else {
       error = "unknown option '" + a + "'";
       return false;

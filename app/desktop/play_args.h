@@ -12,6 +12,7 @@ struct PlayArgs {
   std::string screenshot;  // PNG written after the last frame (with --frames)
   int width = 1280, height = 720;
   bool mute = false;
+  bool autopilot = false;  // the game plays itself (demos, screenshots, frame-time runs)
 };
 
 // False with `error` saying which argument is wrong and why.

@@ -35,6 +35,7 @@ bool GameSession::open(SessionOptions options) {
 
 void GameSession::stepOnce() {
   world_->input().setJoystick(joystick_);
+  if (beforeStep) beforeStep();
   world_->step(kStep);
   ++steps_;
 }

@@ -2,6 +2,7 @@
 // progress store, fixed 1/60 s steps driven by real frame time, the joystick, and small probes
 // the tests read.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ class GameSession {
 
   // The thumb-stick / keyboard direction: x right, y forward (away from the camera); length <= 1.
   void setJoystick(Vec2 direction);
+  // Runs before every step, after the joystick is fed: a driver such as the autopilot may steer
+  // in the player's place.
+  std::function<void()> beforeStep;
 
   // Writes what changed to the save now (focus loss, page hidden, exit). False: see storeError().
   bool flush();

@@ -35,7 +35,7 @@ TEST(DebugProbe, Dump) {
   for (Customer* c : w.findAllInScene<Customer>()) {
     Vec3 p = c->gameObject().position();
     auto* f = c->getComponent<SplineFollower>();
-    std::printf("cust cs=%d counter=%d stop=%d seatwait=%d follower=%d speed=%.1f pos=(%.1f,%.1f)\n", int(c->cs), bool(c->counterother),
+    std::printf("cust yaw=%.0f cs=%d counter=%d stop=%d seatwait=%d follower=%d speed=%.1f pos=(%.1f,%.1f)\n", c->gameObject().rotation().yawDegrees(), int(c->cs), bool(c->counterother),
                 bool(c->Busstopposother), c->waitingForSeat(), f != nullptr, f ? f->followSpeed : -1.f, p.x, p.z);
   }
   for (Bus* b : w.findAllInScene<Bus>()) {
@@ -45,12 +45,13 @@ TEST(DebugProbe, Dump) {
   std::printf("money %d\n", (int)run.stats().collected);
 }
 TEST(DebugProbe, Buses) {
-  SimRun run({TT_SOURCE_DIR "/tests/app/data/one_line.json", 1, true, ""});
+  const char* scene = getenv("PROBE_SCENE");
+  SimRun run({scene ? scene : TT_SOURCE_DIR "/tests/app/data/one_line.json", 1, true, ""});
   ASSERT_TRUE(run.ok());
   World& w = run.world();
   run.onPurchase = [&](const Purchase& p) { std::printf("%6.1f PURCHASE %s\n", p.time, p.what.c_str()); };
   std::string last;
-  run.run(200, [&] {
+  run.run(getenv("PROBE_SECONDS") ? atof(getenv("PROBE_SECONDS")) : 200, [&] {
     std::string s;
     char buf[200];
     for (Bus* b : w.findAllInScene<Bus>()) {
@@ -59,7 +60,67 @@ TEST(DebugProbe, Buses) {
                     b->reservedStop() ? b->reservedStop()->gameObject().name.c_str() : "-", p.x, p.z);
       s += buf;
     }
-    for (int n = 0; n < 3; ++n) if (auto* st = w.findPath("/Town/Line/Stop" + std::to_string(n))) if (auto* bs = st->getComponent<BusStops>()) s += std::string(" S") + std::to_string(n) + (bs->isFull ? "F" : "-");
+    for (BusStops* bs : w.findAllInScene<BusStops>()) s += std::string(" ") + bs->gameObject().name + (bs->isFull ? "F" : "-");
+    int nc = 0; for (Customer* c : w.findAllInScene<Customer>()) { (void)c; ++nc; }
+    s += " customers " + std::to_string(nc);
     if (s != last) { std::printf("%6.1f %s\n", run.time(), s.c_str()); last = s; }
   });
+}
+#include "host/physics.h"
+TEST(DebugProbe, Overlaps) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  World& w = run.world();
+  double secs = getenv("PROBE_SECONDS") ? atof(getenv("PROBE_SECONDS")) : 130;
+  run.run(secs);
+  Customer* front = nullptr;
+  for (Customer* c : w.findAllInScene<Customer>()) if (c->gameObject().position().z > 50 && (!front || c->gameObject().position().z < front->gameObject().position().z)) front = c;
+  ASSERT_TRUE(front);
+  auto* body = front->getComponent<CapsuleCollider>();
+  Aabb b = body->worldBounds();
+  std::printf("front at %.2f bounds z %.2f..%.2f\n", front->gameObject().position().z, b.min.z, b.max.z);
+  for (Collider* c : w.findAllInScene<Collider>()) {
+    if (c == body) continue;
+    Aabb o = c->worldBounds();
+    if (o.overlaps(b)) std::printf("  overlaps %s (%s) tag=%s parent=%s z %.2f..%.2f trig=%d\n", w.pathOf(c->gameObject()).c_str(), c->typeName(), c->gameObject().tag.c_str(),
+      c->gameObject().parent() ? c->gameObject().parent()->name.c_str() : "-", o.min.z, o.max.z, c->isTrigger);
+  }
+}
+TEST(DebugProbe, Speeds) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  World& w = run.world();
+  std::map<uint32_t, float> last;
+  run.world().addEventListener([&](const WorldEvent& e) { if (e.kind == WorldEvent::LogLine) std::printf("%7.2f LOG %s\n", e.time, std::string(e.text).c_str()); });
+  run.run(135, [&] {
+    for (Customer* c : w.findAllInScene<Customer>()) {
+      auto* f = c->getComponent<SplineFollower>();
+      float sp = f ? f->followSpeed : -1;
+      uint32_t id = c->gameObject().id().index * 1000 + c->gameObject().id().gen;
+      if (!last.count(id) || last[id] != sp) {
+        Vec3 p = c->gameObject().position();
+        std::printf("%7.2f cust %u speed %.1f at (%.2f, %.2f) cs=%d\n", run.time(), id, sp, p.x, p.z, int(c->cs));
+        last[id] = sp;
+      }
+    }
+  });
+}
+TEST(DebugProbe, Start) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  World& w = run.world();
+  run.run(getenv("PROBE_FROM") ? atof(getenv("PROBE_FROM")) : 116.7);
+  for (int k = 0; k < 40; ++k) {
+    run.run(0.1);
+    std::string s;
+    for (Customer* c : w.findAllInScene<Customer>()) {
+      Vec3 p = c->gameObject().position();
+      if (p.z < 48) continue;
+      auto* f = c->getComponent<SplineFollower>();
+      char b[120];
+      std::snprintf(b, sizeof b, " [%u sp=%.0f z=%.2f pos=%.3f body=%d]", c->gameObject().id().index, f ? f->followSpeed : -1, p.z, f ? f->position : -1, c->getComponent<Collider>()->enabled());
+      s += b;
+    }
+    std::printf("%6.2f%s\n", run.time(), s.c_str());
+  }
 }

@@ -265,7 +265,7 @@ TEST(PlayArgs, GoodAndBadCommandLines) {
   const Case cases[] = {
       {{}, true, ""},
       {{"--scene", "a.json", "--save", "s.db", "--frames", "120", "--screenshot", "x.png", "--size", "390x844"}, true, ""},
-      {{"--fresh", "--mute"}, true, ""},
+      {{"--fresh", "--mute", "--autopilot"}, true, ""},
       {{"--save", "s.db", "--fresh"}, false, "exclude"},
       {{"--frames", "ten"}, false, "--frames"},
       {{"--frames", "0"}, false, "--frames"},

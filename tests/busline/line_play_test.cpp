@@ -70,8 +70,10 @@ class Route {
   double standing_ = -1;  // seconds stood at the current point; -1 while walking
 };
 
-TEST(LinePlay, APlayerServesLineOneForMinutesAndNothingIsLost) {
-  TestWorld tw(7);
+class LinePlay : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(LinePlay, APlayerServesLineOneForMinutesAndNothingIsLost) {
+  TestWorld tw(GetParam());
   tw.floor();
   Line1 l = buildLine1(tw, 2);
   Player player = addPlayer(tw, {0, 0, -3});
@@ -142,5 +144,8 @@ TEST(LinePlay, APlayerServesLineOneForMinutesAndNothingIsLost) {
   EXPECT_EQ(tw.store().getInt("totaldollar", 0), 10 * moneyCollected - taken) << "taken " << taken;
 }
 
+INSTANTIATE_TEST_SUITE_P(Seeds, LinePlay, ::testing::Values(2, 5, 7));
+
 }  // namespace
 }  // namespace tt::test
+

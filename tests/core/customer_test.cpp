@@ -13,6 +13,7 @@ constexpr double kSlack = 0.05;  // a few frames / physics steps on event times
 
 // The first line-1 bus is parked with its 2 seats open after this long; the second after 10 s.
 constexpr double kBusesParked = 10;
+constexpr double kParked2 = 8;  // the bus of a 1-stop line 2 stands at its spot by then
 
 struct QueueCase {
   Customerstate front, rear;
@@ -256,6 +257,31 @@ TEST(Customer, WithNoFreeSeatHoldsItsReceiptUntilOneOpens) {
   tw.store().setInt(stageKey(0), 1);  // an upgrade opens a third seat
   ASSERT_TRUE(tw.advanceUntil([&] { return c.cs == Customerstate::second_state; }, 0.2));
   EXPECT_EQ(&c.passengerseat->gameObject(), bus->passengerSeat[2].get());
+  EXPECT_FALSE(c.waitingForSeat());
+}
+
+// The same for a line-2 customer, which needs its seat from the start: it walks to the counter
+// meanwhile and takes a seat of the next bus to come.
+TEST(Customer2, WithNoFreeSeatAtItsStartTakesOneOfTheNextBus) {
+  TestWorld tw;
+  auto l = quietLine<Line2Types>(tw, 1, 2);
+  tw.advance(kParked2);
+  Bus2* bus = l.busAt(0);
+  ASSERT_NE(bus, nullptr);
+  for (auto* seat : tw.world().findAll<Passengerseats2>(bus->gameObject())) seat->isfull = true;
+  Customer2& c = l.passengerAt(tw, 0.8f);
+  tw.advance(3);
+  EXPECT_TRUE(c.waitingForSeat());
+  EXPECT_EQ(c.passengerseat.get(), nullptr);
+  EXPECT_TRUE(c.onetimecollision) << "walked to the counter all the same";
+
+  Creations buses(tw, "Bus");
+  bus->counter = bus->passengersseats;  // the full bus leaves; its replacement comes at "Exit"
+  ASSERT_TRUE(tw.advanceUntil([&] { return buses.count() == 1; }, 10));
+  tw.frame();
+  tw.frame();
+  ASSERT_NE(c.passengerseat.get(), nullptr);
+  EXPECT_NE(c.passengerseat->gameObject().parent(), &bus->gameObject()) << "a seat of the new bus";
   EXPECT_FALSE(c.waitingForSeat());
 }
 

@@ -482,3 +482,20 @@ TEST(Queries, RaycastAndOverlapSeeParticipatingSolidsOnly) {
 }
 
 }  // namespace
+
+TEST(Overlap, CollidersAsWideAsTheWholeGridStillPairUpAndNeverHang) {
+  for (bool hugeMoves : {true, false}) {
+    SCOPED_TRACE(hugeMoves ? "huge body" : "huge static");
+    TriggerScene s({0, 0, 0});
+    GameObject& huge = s.tw.object("Huge", nullptr, {0, 0, 0});
+    if (hugeMoves) s.tw.add<RigidBody>(huge);
+    auto& box = s.tw.add<BoxCollider>(huge);
+    box.isTrigger = true;
+    box.size = {1e30f, 1e30f, 1e30f};  // finite, but past every grid cell
+    s.listen(huge);
+    s.physicsStep();
+    // Volume-Probe, Huge-Probe and, when Huge is on a body, Huge-Volume.
+    EXPECT_EQ(s.tw.world().physics().activePairCount(), hugeMoves ? 3u : 2u);
+    EXPECT_NE(std::find(s.log.begin(), s.log.end(), "Huge enter Probe"), s.log.end());
+  }
+}

@@ -2,6 +2,7 @@
 // searches, handles and the transform tree.
 #include <gtest/gtest.h>
 
+#include "host/tween.h"
 #include "tests/support/fixture.h"
 
 namespace tt {
@@ -47,6 +48,55 @@ TEST(Lifecycle, HooksRunInContractOrder) {
   o.setActive(false);
   o.setActive(true);
   EXPECT_EQ(j, (std::vector<std::string>{"A:disable", "A:enable"}));
+}
+
+// Journals every step of the frame it takes part in, in the order they happen.
+struct FrameJournal : ComponentT<FrameJournal> {
+  static constexpr const char* kTypeName = "FrameJournal";
+  std::vector<std::string>* out = nullptr;
+  void start() override { out->push_back("start"); }
+  void fixedUpdate() override { out->push_back("fixed"); }
+  void onTriggerEnter(GameObject&) override { out->push_back("trigger"); }
+  void update() override {
+    out->push_back("update");
+    store().setInt("frames", store().getInt("frames") + 1);
+  }
+  void Due() { out->push_back("timer"); }
+  void lateUpdate() override { out->push_back("late"); }
+  static void methods(MethodTable<FrameJournal>& m) { m("Due", &FrameJournal::Due); }
+};
+
+struct JournalBackend : StoreBackend {
+  std::vector<std::string>* out;
+  explicit JournalBackend(std::vector<std::string>* o) : out(o) {}
+  std::map<std::string, StoreValue, std::less<>> load() override { return {}; }
+  bool commit(const std::vector<StoreChange>&, std::string&) override {
+    out->push_back("store");
+    return true;
+  }
+  std::string describe() const override { return "journal"; }
+};
+
+TEST(Lifecycle, OneFrameRunsItsStepsInContractOrder) {
+  std::vector<std::string> j;
+  WorldOptions options;
+  options.storeBackend = std::make_unique<JournalBackend>(&j);
+  World w(std::move(options));
+  GameObject& volume = w.createObject("Volume");
+  w.addComponent<BoxCollider>(volume).isTrigger = true;
+  GameObject& mover = w.createObject("Mover");
+  w.addComponent<RigidBody>(mover);
+  w.addComponent<SphereCollider>(mover);
+  auto& journal = w.addComponent<FrameJournal>(mover);
+  journal.out = &j;
+  journal.invoke("Due", 0);
+  w.tweens().move(mover, {0, 0, 0}, 0, [&] { j.push_back("tween"); });
+
+  w.step(World::kFixedStep);  // exactly one physics step
+  EXPECT_EQ(j, (std::vector<std::string>{"start", "fixed", "trigger", "update", "timer", "tween", "late", "store"}));
+  j.clear();
+  w.step(1.0 / 60);  // no physics step fits: 1/60 s is shorter than 0.02 s
+  EXPECT_EQ(j, (std::vector<std::string>{"update", "late", "store"}));
 }
 
 TEST(Lifecycle, CreationHooksWaitForFirstActivation) {

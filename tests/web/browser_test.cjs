@@ -96,8 +96,9 @@ async function screenshotNotBlank(page, out, name) {
   check(stats.colours >= 16 && stats.dominant < 0.98, `${name} shows a drawn town, not a blank canvas`, stats);
 }
 
-// A drag the way a thumb (CDP touch events) or a mouse makes it, held for `holdFrames` frames.
-async function drag(page, cdp, how, from, delta, holdFrames) {
+// A drag the way a thumb (CDP touch events) or a mouse makes it, held for `holdFrames` frames;
+// the screenshot shows the stick under the thumb.
+async function drag(page, cdp, how, from, delta, holdFrames, shot) {
   const steps = 8;
   const at = (i) => ({ x: from.x + (delta.x * i) / steps, y: from.y + (delta.y * i) / steps });
   if (how === "touch") {
@@ -106,6 +107,7 @@ async function drag(page, cdp, how, from, delta, holdFrames) {
     await touch("touchStart", at(0));
     for (let i = 1; i <= steps; ++i) await touch("touchMove", at(i));
     const held = await waitFrames(page, holdFrames);
+    await page.screenshot({ path: shot });
     await touch("touchEnd", null);
     return held;
   }
@@ -113,6 +115,7 @@ async function drag(page, cdp, how, from, delta, holdFrames) {
   await page.mouse.down();
   for (let i = 1; i <= steps; ++i) await page.mouse.move(at(i).x, at(i).y);
   const held = await waitFrames(page, holdFrames);
+  await page.screenshot({ path: shot });
   await page.mouse.up();
   return held;
 }
@@ -163,12 +166,13 @@ async function testPage(browser, url, out) {
     ];
     for (const d of drags) {
       const before = (await state(page)).player;
-      const held = await drag(page, cdp, d.how, d.from, d.delta, 45);
+      const held = await drag(page, cdp, d.how, d.from, d.delta, 45, path.join(out, `${d.how}-drag.png`));
       check(held.stick.pressed && held.stick[d.stick] * d.sign > 0.9,
         `a ${d.how} drag deflects the stick fully`, held.stick);
       const moved = held.player[d.axis] - before[d.axis];
-      check(moved * d.sign > 1, `the ${d.how} drag runs the player along ${d.sign > 0 ? "+" : "-"}${d.axis}`,
-        { before, after: held.player });
+      const at = (p) => `(${p.x.toFixed(1)}, ${p.z.toFixed(1)})`;
+      check(moved * d.sign > 1, `the ${d.how} drag runs the player along ${d.sign > 0 ? "+" : "-"}${d.axis}: ` +
+        `${at(before)} to ${at(held.player)}`, { before, after: held.player });
       s = await waitFrames(page, 5);
       check(!s.stick.pressed, `lifting the ${d.how} releases the stick`, s.stick);
     }

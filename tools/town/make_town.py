@@ -100,9 +100,11 @@ def queueing(t, follow_speed):
     """Child 0 the receipt landing point, child 1 the back volume others queue behind."""
     t.add("SplineFollower", followSpeed=follow_speed)
     t.child("Hands", (0, 1.1, 0.45))
-    # Thin and close behind: the customer behind stops 0.85 units back, and two customers' back
-    # volumes never touch in a queue (touching ones would each hold the other still).
-    back = t.child("Back", (0, 0, -0.45), tag="Customer_back")
+    # The back volume is a body of its own, so its contacts are reported to it alone: the customer
+    # stops only when its own body is inside someone's back volume, never because two back volumes
+    # touch (two customers spawned close together would otherwise hold each other still for good).
+    back = t.child("Back", (0, 0, -0.5), tag="Customer_back")
+    back.add("RigidBody", isKinematic=True)
     trigger(back, (0.5, 1.6, 0.2), center=(0, 0.9, 0))
 
 
@@ -231,7 +233,7 @@ def road(parent, name, x0, x1, z, width=4):
     visual(g, "plane", (abs(x1 - x0), 0.02, width), ROAD, "road")
 
 
-def bus_line(town, line, origin, stop_xs, active_stops, gm_paths):
+def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None):
     """One bus line around `origin`: counter, passenger path, stops in bays north of it off a road,
     spawners. Returns the line root and its stops."""
     ox, oz = origin
@@ -283,6 +285,10 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths):
             pts += [(ox + sx * 0.5, 0, oz + 14), (x, 0, oz + 15.5)]
         pts.append((x, 0, oz + 18))
         gm_paths.append(path(root, f"StopPath{n}", pts).ref())
+    if sell_stop:
+        # Before the spawners: after a restart its restore shows the stop it sold before the bus
+        # spawner counts the stops (start-up runs in scene order).
+        sell_stop(root, stops)
     spawn_x = ox - 32 if line == 1 else ox - 16
     bus_pos = marker(root, "BusSpawnPos", (spawn_x, 0, oz + 30), rot=(0, 90, 0))
     pawner = Obj("PassengerSpawner", root, active=False)
@@ -348,12 +354,14 @@ def game_room(town, buypoints):
     game_table(room, "DanceTable", (X, 0, Z + 2), "DancingGame", (1.3, 0, 0), "Cube-90")
     hit = game_table(room, "HitTable", (X - 6, 0, Z - 5), "HitGame", (-1.3, 0, 0), "Cube90", active=False)
     tab = game_table(room, "TableGameTable", (X, 0, Z - 5), "TableGame", (0, 0, -1.2), "Cube0", active=False)
-    Obj("Spawner", room).add("CustomersSpawner2", customerPrefab=["@Gamer"], spawnPos=spawn.path,
-                             exitTransform=ex.path, path=p.ref())
+    # The table buy points come before the spawner: after a restart they show the tables bought
+    # before, and the spawner's first wave then counts them.
     for i, (t, price) in enumerate(zip([hit, tab], ECONOMY["game_tables"])):
         bx = t.world[0]
         buy_zone(room, f"TableBuyPoint{i}", (bx, 0, Z - 9.5), "Disscusion_buypoints", "Disscusion_buypoint",
                  single(price, 7 + i, t.path, animDuration=0.5))
+    Obj("Spawner", room).add("CustomersSpawner2", customerPrefab=["@Gamer"], spawnPos=spawn.path,
+                             exitTransform=ex.path, path=p.ref())
     buy_zone(buypoints, "GameRoomBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
              single(ECONOMY["game_room"], 6, room.path))
 
@@ -517,18 +525,18 @@ def build():
     visual(plaza, "plane", (30, 0.02, 20), PAVING, "floor")
 
     paths = {1: [], 2: [], 3: []}
-    line1, stops1 = bus_line(town, 1, (0, 0), [-14, 0, 14], {0, 1}, paths[1])
-    buy_zone(line1, "ThirdStopBuyPoint", (14, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
-             single(ECONOMY["line1_third_stop"], 1, stops1[2].path))
+    line1, _ = bus_line(town, 1, (0, 0), [-14, 0, 14], {0, 1}, paths[1], lambda root, stops: buy_zone(
+        root, "ThirdStopBuyPoint", (14, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
+        single(ECONOMY["line1_third_stop"], 1, stops[2].path)))
     buypoints = Obj("AreaBuyPoints", town)
-    line2, stops2 = bus_line(town, 2, (60, 0), [0, 14], {0}, paths[2])
     # Stays in place (only its look hidden) while it sends the line's first four passengers.
-    buy_zone(line2, "SecondStopBuyPoint", (74, 0, 17), "Simple_Buypoints2", "Simplelab_buypoint2",
-             single(ECONOMY["line2_second_stop"], 3, stops2[1].path, newpassengerrequired=4,
-                    Buypointobjects=f"{line2.path}/SecondStopBuyPoint/Look"))
-    line3, stops3 = bus_line(town, 3, (60, -60), [0, 14], {0}, paths[3])
-    buy_zone(line3, "SecondStopBuyPoint", (74, 0, -43), "Simple_Buypoints3", "Simplelab_buypoints3",
-             single(ECONOMY["line3_second_stop"], 5, stops3[1].path))
+    line2, _ = bus_line(town, 2, (60, 0), [0, 14], {0}, paths[2], lambda root, stops: buy_zone(
+        root, "SecondStopBuyPoint", (74, 0, 17), "Simple_Buypoints2", "Simplelab_buypoint2",
+        single(ECONOMY["line2_second_stop"], 3, stops[1].path, newpassengerrequired=4,
+               Buypointobjects=f"{root.path}/SecondStopBuyPoint/Look")))
+    line3, _ = bus_line(town, 3, (60, -60), [0, 14], {0}, paths[3], lambda root, stops: buy_zone(
+        root, "SecondStopBuyPoint", (74, 0, -43), "Simple_Buypoints3", "Simplelab_buypoints3",
+        single(ECONOMY["line3_second_stop"], 5, stops[1].path)))
     buy_zone(buypoints, "Line2BuyPoint", (32, 0, 2), "Newworld_buypoint", "NewWorld_buypoint",
              single(ECONOMY["line2_area"], 2, line2.path))
     buy_zone(buypoints, "Line3BuyPoint", (32, 0, -22), "Newworld_buypoint", "NewWorld_buypoint",
