@@ -44,7 +44,7 @@ done
 cxxflags="-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I$root -isystem $work/include"
 ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal \
- -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet \
+ -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet,_tt_set_muted \
  -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
  --preload-file $scene@/data/town.json --preload-file $packed_font@/data/font.ttf"
 

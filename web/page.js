@@ -30,6 +30,42 @@
     if (!window.Module.calledRun) showError("Ticket Town could not load: " + e.message);
   });
 
+  // Browsers start sound only from a tap or a key press, and a touchstart (the only event the
+  // game's own unlock listens to) does not count on every phone: so every audio context the game
+  // makes is resumed at each later tap until it runs, and rests while the page is hidden.
+  const audioContexts = [];
+  const NativeAudioContext = window.AudioContext || window.webkitAudioContext;
+  if (NativeAudioContext) {
+    window.AudioContext = class extends NativeAudioContext {
+      constructor(...args) { super(...args); audioContexts.push(this); }
+    };
+  }
+  const wakeAudio = () => { if (!document.hidden) for (const c of audioContexts) if (c.state === "suspended") c.resume(); };
+  for (const e of ["touchend", "pointerup", "mousedown", "keydown"]) document.addEventListener(e, wakeAudio, { capture: true, passive: true });
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) for (const c of audioContexts) c.suspend();
+    else wakeAudio();
+  });
+
+  // The sound button; the choice is remembered for the next visit.
+  const muteButton = document.getElementById("mute");
+  let muted = false;
+  try { muted = localStorage.getItem("tickettown.muted") === "1"; } catch (e) { /* no storage: sound on */ }
+  function applyMute() {
+    muteButton.classList.toggle("muted", muted);
+    muteButton.setAttribute("aria-label", muted ? "Sound off" : "Sound on");
+    const set = exported("tt_set_muted");
+    if (set) set(muted ? 1 : 0);
+  }
+  muteButton.addEventListener("click", () => {
+    muted = !muted;
+    try { localStorage.setItem("tickettown.muted", muted ? "1" : "0"); } catch (e) { /* not kept: fine */ }
+    applyMute();
+  });
+  // M mutes too, as in the desktop window.
+  document.addEventListener("keydown", (e) => { if (e.code === "KeyM" && !e.repeat) muteButton.click(); });
+  window.Module.onRuntimeInitialized = () => { muteButton.hidden = false; setTimeout(applyMute, 0); };
+
   // Exported functions exist only once the module is ready; until then the probe says "loading".
   function exported(name) {
     const M = window.Module;

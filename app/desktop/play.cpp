@@ -156,6 +156,7 @@ int runPlay(int argc, char** argv) {
       if (!args.mute && args.frames == 0 && !sound.open())
         std::fprintf(stderr, "tickettown play: no audio device; playing without sound\n");
       sound.setMuted(args.mute);
+      sound.attach(session.world());
       Window state{win, &session, &stick, &sound};
       glfwSetWindowUserPointer(win, &state);
       installCallbacks(win);
@@ -178,7 +179,6 @@ int runPlay(int argc, char** argv) {
           session.advance(now - last);
           last = now;
         }
-        sound.update(session.world());
         renderer.draw(session.world(), fw, fh, ratio, &stick);
         bool lastFrame = args.frames > 0 && frame + 1 >= args.frames;
         if (lastFrame && !args.screenshot.empty() && !renderer.screenshot(args.screenshot)) {

@@ -1,5 +1,6 @@
 #include "app/render/props.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tt::app {
@@ -66,12 +67,24 @@ void bus(Vec3 s, Vec3 color, Parts& out) {
   float bodyBottom = -s.y * 0.5f + wheelR;
   float bodyH = s.y - wheelR;
   out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * 0.5f, 0), sz(len, bodyH, wid), color));
-  // Window band and windscreen.
+  // Window bands (two on a tall bus: it reads as a double-decker), split into panes, so the
+  // bigger bodies a stop upgrade brings look like bigger buses, not just other colours.
   Vec3 glass{0.2f, 0.3f, 0.42f};
-  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * 0.68f, 0), sz(len * 0.9f, bodyH * 0.3f, wid * 1.02f), glass));
+  bool decker = s.y > 2.45f;
+  const float bands[2] = {decker ? 0.45f : 0.68f, 0.78f};
+  for (int b = 0; b < (decker ? 2 : 1); ++b) {
+    float band = bands[b];
+    float bandH = bodyH * (decker ? 0.2f : 0.3f);
+    out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * band, 0), sz(len * 0.9f, bandH, wid * 1.02f), glass));
+    int panes = std::max(2, int(len / 1.1f));
+    for (int k = 1; k < panes; ++k) {
+      float l = -len * 0.45f + len * 0.9f * float(k) / float(panes);
+      out.push_back(part(Mesh::Box, at(l, bodyBottom + bodyH * band, 0), sz(0.08f, bandH, wid * 1.03f), color));
+    }
+  }
   out.push_back(part(Mesh::Box, at(len * 0.5f, bodyBottom + bodyH * 0.62f, 0), sz(0.04f * len, bodyH * 0.42f, wid * 0.86f), glass));
   // A white stripe and a light roof.
-  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * 0.35f, 0), sz(len * 1.005f, bodyH * 0.07f, wid * 1.01f), {0.95f, 0.95f, 0.95f}));
+  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * (decker ? 0.28f : 0.35f), 0), sz(len * 1.005f, bodyH * 0.07f, wid * 1.01f), {0.95f, 0.95f, 0.95f}));
   out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH + 0.02f, 0), sz(len * 0.92f, 0.05f, wid * 0.9f), mix(color, {1, 1, 1}, 0.4f)));
   for (float l : {-0.32f, 0.32f})
     for (float w : {-0.5f, 0.5f}) {

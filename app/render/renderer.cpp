@@ -309,7 +309,7 @@ void Renderer::Impl::drawWorldUi(const World& world, const View& v, float ratio)
     }
     if (label && !label->text.empty()) {
       // World-sized, but never too small to read on a phone nor big enough to hide the town.
-      float px = std::clamp(0.45f * label->size * v.focalPx / depth, 15.0f * ratio, 40.0f * ratio);
+      float px = std::clamp(0.45f * label->size * v.focalPx / depth, 18.0f * ratio, 40.0f * ratio);
       // A label sharing its object with a ring sits above it.
       labels.push_back({sx, fill ? sy - ringR - 6 * ratio : sy + px * 0.35f, depth, px, label->text});
     }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "host/frontend.h"
@@ -13,81 +15,100 @@
 
 namespace tt::app {
 
-struct SoundPlayer::Impl {
+struct SoundPlayer::Device {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
-  std::map<std::string, ALuint> buffers;  // made on first play of each clip
-  std::array<ALuint, 12> sources{};       // a small pool: the game's sounds are short ticks and chimes
+  std::map<std::string, ALuint> buffers;
+  std::array<ALuint, 12> sources{};  // a small pool: the game's sounds are short ticks and chimes
+  bool muted = false;
 
-  ALuint buffer(const AudioLibrary& lib, const std::string& clip) {
-    auto it = buffers.find(clip);
-    if (it != buffers.end()) return it->second;
-    const std::vector<float>* samples = lib.find(clip);
-    ALuint b = 0;
-    if (samples && !samples->empty()) {
-      std::vector<int16_t> pcm(samples->size());
-      for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = int16_t(std::clamp((*samples)[i], -1.0f, 1.0f) * 32767.0f);
-      alGenBuffers(1, &b);
-      alBufferData(b, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(int16_t)), AudioLibrary::kSampleRate);
-    }
-    buffers[clip] = b;  // 0 remembers "no such clip": asked again, it stays silent
-    return b;
+  ~Device() {
+    if (!context) return;
+    alSourceStopv(ALsizei(sources.size()), sources.data());
+    alDeleteSources(ALsizei(sources.size()), sources.data());
+    for (auto& [name, b] : buffers) alDeleteBuffers(1, &b);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
   }
 
-  ALuint freeSource() {
+  void clip(const std::string& name, const std::vector<float>& samples) {
+    if (samples.empty()) return;
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f);
+    auto [it, fresh] = buffers.try_emplace(name, 0);
+    if (fresh) alGenBuffers(1, &it->second);
+    else alSourceStopv(ALsizei(sources.size()), sources.data());  // a buffer in use cannot be refilled
+    alBufferData(it->second, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(int16_t)),
+                 AudioLibrary::kSampleRate);
+  }
+
+  void play(const std::string& name, float volume) {
+    if (muted) return;
+    auto it = buffers.find(name);
+    if (it == buffers.end()) return;  // a clip nobody made stays silent
     for (ALuint s : sources) {
       ALint state = 0;
       alGetSourcei(s, AL_SOURCE_STATE, &state);
-      if (state != AL_PLAYING) return s;
+      if (state == AL_PLAYING) continue;
+      alSourcei(s, AL_BUFFER, ALint(it->second));
+      alSourcef(s, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+      alSourcePlay(s);
+      return;
     }
-    return 0;  // all busy: this one is skipped rather than cutting another off
+    // Every source busy: this sound is skipped rather than cutting another off.
   }
 };
 
-SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {}
+namespace {
 
-SoundPlayer::~SoundPlayer() {
-  Impl& m = *impl_;
-  if (!m.context) return;
-  alSourceStopv(ALsizei(m.sources.size()), m.sources.data());
-  alDeleteSources(ALsizei(m.sources.size()), m.sources.data());
-  for (auto& [name, b] : m.buffers)
-    if (b) alDeleteBuffers(1, &b);
-  alcMakeContextCurrent(nullptr);
-  alcDestroyContext(m.context);
-  alcCloseDevice(m.device);
-}
+class OpenAlBackend : public AudioBackend {
+ public:
+  explicit OpenAlBackend(std::shared_ptr<SoundPlayer::Device> d) : d_(std::move(d)) {}
+  void clipAdded(const std::string& name, const std::vector<float>& samples) override { d_->clip(name, samples); }
+  void play(const std::string& clip, const std::vector<float>*, float volume) override { d_->play(clip, volume); }
+
+ private:
+  std::shared_ptr<SoundPlayer::Device> d_;
+};
+
+}  // namespace
+
+SoundPlayer::SoundPlayer() = default;
+SoundPlayer::~SoundPlayer() = default;
 
 bool SoundPlayer::open() {
-  Impl& m = *impl_;
-  m.device = alcOpenDevice(nullptr);
-  if (!m.device) return false;
-  m.context = alcCreateContext(m.device, nullptr);
-  if (!m.context || !alcMakeContextCurrent(m.context)) {
-    if (m.context) alcDestroyContext(m.context);
-    alcCloseDevice(m.device);
-    m.context = nullptr, m.device = nullptr;
+  if (device_) return true;
+  auto d = std::make_shared<Device>();
+  d->device = alcOpenDevice(nullptr);
+  if (!d->device) return false;
+  d->context = alcCreateContext(d->device, nullptr);
+  if (!d->context || !alcMakeContextCurrent(d->context)) {
+    if (d->context) alcDestroyContext(d->context);
+    alcCloseDevice(d->device);
+    d->context = nullptr;
     return false;
   }
-  alGenSources(ALsizei(m.sources.size()), m.sources.data());
+  alGenSources(ALsizei(d->sources.size()), d->sources.data());
+  d->muted = mutedWanted_;
+  device_ = std::move(d);
   return true;
 }
 
-void SoundPlayer::update(World& world) {
-  AudioLibrary& lib = world.audio();
-  Impl& m = *impl_;
-  if (m.context && !muted_) {
-    for (const auto& p : lib.played) {
-      ALuint b = m.buffer(lib, p.clip);
-      ALuint s = b ? m.freeSource() : 0;
-      if (!s) continue;
-      alSourcei(s, AL_BUFFER, ALint(b));
-      alSourcef(s, AL_GAIN, std::clamp(p.volume, 0.0f, 1.0f));
-      alSourcePlay(s);
-    }
-  }
-  lib.played.clear();
+void SoundPlayer::attach(World& world) {
+  attached_ = &world;
+  if (device_) world.audio().setBackend(std::make_unique<OpenAlBackend>(device_));
 }
+
+void SoundPlayer::update(World& world) {
+  if (attached_ != &world) attach(world);
+}
+
+void SoundPlayer::setMuted(bool m) {
+  if (device_) device_->muted = m;
+  mutedWanted_ = m;
+}
+
+bool SoundPlayer::muted() const { return device_ ? device_->muted : mutedWanted_; }
 
 }  // namespace tt::app

@@ -1,9 +1,8 @@
-// Plays the clips the game starts (AudioSource::play -> AudioLibrary::played) through OpenAL.
-// Without an audio device the game runs silent.
+// Plays the game's sounds through OpenAL: plugged into the world as its audio back end, so every
+// AudioSource::play reaches the speakers in the frame it happens. Without an audio device the
+// game runs silent.
 #pragma once
-#include <map>
 #include <memory>
-#include <string>
 
 namespace tt {
 class World;
@@ -18,17 +17,23 @@ class SoundPlayer {
   SoundPlayer(const SoundPlayer&) = delete;
   SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-  bool open();  // false: no device; update() then only drains the queue
-  // Plays what the world started since the last call.
+  bool open();  // false: no device; the world then keeps its silent back end
+  // Becomes the world's audio back end (again after the session opens a new world). Either may
+  // go first: the device stays open while the world still holds the back end.
+  void attach(World& world);
+  // Attaches if not yet attached to this world (front ends may call it every frame).
   void update(World& world);
-  void setMuted(bool muted) { muted_ = muted; }
-  bool muted() const { return muted_; }
-  void toggleMute() { muted_ = !muted_; }
+
+  void setMuted(bool muted);
+  bool muted() const;
+  void toggleMute() { setMuted(!muted()); }
+
+  struct Device;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  bool muted_ = false;
+  std::shared_ptr<Device> device_;
+  const World* attached_ = nullptr;
+  bool mutedWanted_ = false;  // kept for a device opened later
 };
 
 }  // namespace tt::app

@@ -1,5 +1,6 @@
 // What the page tells the game: canvas size, touches, mouse, keys, focus, visibility and the WebGL
 // context coming and going.
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -60,10 +61,6 @@ bool* keyFor(HeldKeys& keys, const char* code) {
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
   WebApp& app = appOf(user);
-  if (type == EMSCRIPTEN_EVENT_KEYDOWN && !e->repeat && !std::strcmp(e->code, "KeyM")) {
-    app.sound.toggleMute();
-    return EM_TRUE;
-  }
   bool* key = keyFor(app.keys, e->code);
   if (!key) return EM_FALSE;  // leave the browser's own keys alone
   *key = type == EMSCRIPTEN_EVENT_KEYDOWN;
@@ -150,3 +147,8 @@ void installPageEvents(WebApp& app) {
 }
 
 }  // namespace tt::app
+
+// The page's sound button (web/page.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void tt_set_muted(int muted) {
+  if (tt::app::WebApp* app = tt::app::webApp()) app->sound.setMuted(muted != 0);
+}

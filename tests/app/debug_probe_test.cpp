@@ -124,3 +124,14 @@ TEST(DebugProbe, Start) {
     std::printf("%6.2f%s\n", run.time(), s.c_str());
   }
 }
+TEST(DebugProbe, Counts) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  World& w = run.world();
+  for (int k = 0; k < 6; ++k) {
+    run.run(600);
+    int cols = 0, parts = 0, statics = 0, trig = 0, depthSum = 0;
+    for (Collider* c : w.findAllInScene<Collider>()) { ++cols; if (c->participates()) { ++parts; if (!c->bodyObject()) ++statics; if (c->isTrigger) ++trig; int d = 0; for (GameObject* o = &c->gameObject(); o; o = o->parent()) ++d; depthSum += d; } }
+    std::printf("%6.0f objects %zu colliders %d participating %d statics %d triggers %d avg depth %.1f\n", run.time(), w.liveObjectCount(), cols, parts, statics, trig, parts ? double(depthSum) / parts : 0.0);
+  }
+}

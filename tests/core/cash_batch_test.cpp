@@ -79,7 +79,7 @@ TEST(CashBatch, CollectableOnlyAfterLandingAndGoneTheFrameAfterTheLast) {
   EXPECT_EQ(p.w.store().getInt("totaldollar", 0), 0);
 
   // Land, then fly in; wait for the frame the last one is destroyed.
-  ASSERT_TRUE(p.w.advanceUntil([&] { return pile.childCount() == 0; }, 2.0));
+  ASSERT_TRUE(p.w.advanceUntil([&] { return !pileRef || pileRef->childCount() == 0; }, 2.0));
   EXPECT_EQ(p.w.store().getInt("totaldollar", 0), 40);
   EXPECT_TRUE(pileRef);  // still there this frame
   p.w.frame();

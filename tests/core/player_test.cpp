@@ -141,7 +141,9 @@ TEST(PlayerMovement, WalkingOffALedgeKeepsTheLastGroundedVelocity) {
     EXPECT_NEAR(now.x - before.x, kSpeed * dt, 1e-3f);
     EXPECT_NEAR(now.z - before.z, 0.0f, 1e-4f);
     float fall = before.y - now.y;
-    if (i > 0) EXPECT_NEAR(fall - fallBefore, kGravity * dt * dt, 1e-3f);  // accelerates
+    if (i > 0) {
+      EXPECT_NEAR(fall - fallBefore, kGravity * dt * dt, 1e-3f);  // accelerates
+    }
     fallBefore = fall;
     before = now;
   }
@@ -169,6 +171,36 @@ TEST(PlayerMovement, ShovesMoveThroughTheMoverAndStopAtWalls) {
     else p.pc.SidePos();
     EXPECT_NEAR(p.player.position().x, c.expectedX, 0.02f);  // mover radius 0.5 against the wall
     EXPECT_NEAR(p.player.position().z, 0.0f, 1e-4f);
+  }
+}
+
+TEST(PlayerMovement, SteersAlikeAtEveryFrontEndFrameTime) {
+  // Touch, mouse, keys and the autopilot all set the engine's joystick input, and the window
+  // steps by its measured frame time (at most 1/3 s): full deflection is `speed`, never more,
+  // and a wall holds at any frame time.
+  for (double dt : {1.0 / 60.0, 1.0 / 3.0}) {
+    SCOPED_TRACE(dt);
+    Player p;
+    GameObject& wall = p.w.object("Wall", nullptr, {4.5f, 1, 0});  // face at x = 4
+    p.w.add<BoxCollider>(wall).size = {1, 2, 20};
+    auto run = [&](double seconds) {
+      for (long i = std::lround(seconds / dt); i > 0; --i) p.w.world().step(dt);
+    };
+    run(1.0);
+    ASSERT_TRUE(p.mover.isGrounded());
+
+    p.stick(-1, 1);  // two keys held: a diagonal of length sqrt(2) from the front end
+    Vec3 from = p.player.position();
+    run(1.0);
+    EXPECT_NEAR(horizontalDistance(p.player.position(), from), kSpeed, 0.05f);
+    EXPECT_NEAR(p.player.rotation().yawDegrees(), 315.0f, 0.01f);
+    EXPECT_NEAR(p.player.position().y, 0.0f, 0.05f);
+
+    p.stick(1, 0);
+    run(3.0);
+    EXPECT_NEAR(p.player.position().x, 3.5f, 0.02f);  // mover radius 0.5 against the face
+    EXPECT_NEAR(p.player.position().y, 0.0f, 0.05f);
+    EXPECT_TRUE(p.mover.isGrounded());
   }
 }
 

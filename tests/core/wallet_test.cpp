@@ -1,7 +1,9 @@
 // Wallet: the label and the mirror follow the stored wallet every frame; the first manager wins.
 #include <gtest/gtest.h>
 
+#include "buypoints/staged_buypoint.h"
 #include "core/gamemanager.h"
+#include "tests/buypoints/buy_fixture.h"
 #include "tests/support/fixture.h"
 
 using namespace tt;
@@ -62,4 +64,41 @@ TEST(Wallet, FirstInstanceRegistersAndALaterOneStillRefreshes) {
   GameObject& o3 = s.w.object("Third");
   auto& third = s.w.add<Gamemanager>(o3);
   EXPECT_EQ(Gamemanager::inst.get(), &third);
+}
+
+// The saved format: a composed key is the plain decimal number (minus sign, no grouping) joined to
+// the word with no separator. Changing it would lose every player's progress.
+TEST(SavedFormat, KeysJoinTheDecimalNumberAndTheWord) {
+  struct Case { int32_t sr; const char* text; };
+  for (Case c : {Case{7, "7"}, Case{-12, "-12"}, Case{2147483647, "2147483647"}}) {
+    SCOPED_TRACE(c.text);
+    TestWorld w;
+    addWallet(w, 5);
+    auto z = addZone<Simple_Buypoints>(w, c.sr, 1);
+    w.frame();
+    z.bp->StartSpend();
+    w.advance(0.5);  // one tick pays it off
+    std::string n = c.text;
+    EXPECT_EQ(w.store().getInt(n + "PurchaseAmount", -1), 0);
+    EXPECT_EQ(w.store().getFloat(n + "Spendamount", -1), 1.0f);
+    EXPECT_EQ(w.store().getString(n + "Unlocked", ""), "True");
+    EXPECT_EQ(wallet(w), 4);
+  }
+
+  // A staged buy point: the stage counter puts the word first.
+  TestWorld w;
+  addWallet(w, 5);
+  GameObject& zone = w.object("Staged");
+  auto& b = w.add<Buypoints>(zone);
+  for (int i = 0; i < 4; ++i) b.objecttounlock.push_back(&w.object("Stage" + std::to_string(i)));
+  b.sr_number = {-20, -21, -22, -23};
+  b.purchaseAmount = {1, 2, 2};
+  b.unlockobject = -3;
+  w.frame();
+  b.StartSpend();
+  w.advance(0.15);  // exactly one tick
+  EXPECT_EQ(w.store().getInt("Currentobject-3", -1), 1);
+  EXPECT_EQ(w.store().getString("-20Unlocked", ""), "True");
+  EXPECT_EQ(w.store().getInt("-20PurchaseAmount", -1), 0);
+  EXPECT_EQ(w.store().getInt("-21PurchaseAmount", -1), 2);  // the next stage's price, stored at once
 }

@@ -178,6 +178,12 @@ async function testPage(browser, url, out) {
     }
     await screenshotNotBlank(page, out, "moved.png");
 
+    // The sound button takes the tap for itself (the stick stays free) and mutes.
+    check(!(await state(page)).muted, "the game starts with sound on");
+    await page.tap("#mute");
+    s = await waitFrames(page, 3);
+    check(s.muted && !s.stick.pressed, "tapping the sound button mutes without moving the stick", s);
+
     await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
     s = await waitFrames(page, 10);
     check(s.canvas.w === PHONE.height * PHONE.ratio && s.canvas.h === PHONE.width * PHONE.ratio,
@@ -205,6 +211,7 @@ async function testPage(browser, url, out) {
     await page.reload();
     s = await waitForGame(page);
     check(s.wallet === 4321, "the wallet comes back after a reload", s.wallet);
+    check(s.muted, "the sound stays off after a reload");
     const slots = await page.evaluate(() => Object.keys(localStorage));
     check(slots.includes("tickettown.progress"), "the save lives in localStorage", slots);
     await screenshotNotBlank(page, out, "reloaded.png");
