@@ -30,6 +30,7 @@ constexpr float kCorner = 0.3f;           // close enough to a corner to head fo
 constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more than it has
 constexpr double kCooldownSeconds = 25;
 constexpr float kGrabDistance = 4;       // money this close is picked up on the way
+constexpr int kLotsOfMoney = 8;           // items lying about that are worth a round of collecting
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 
@@ -237,8 +238,11 @@ void Autopilot::decide() {
   }
 
   const Target* next = nullptr;
-  // Money lying close by is worth the detour whatever else waits.
-  if (const Target* m = nearest(Goal::Money); m && distance(flat(playerPosition()), flat(m->spot)) < kGrabDistance)
+  // Money lying close by is worth the detour whatever else waits, and so is a lot of it anywhere:
+  // the customers it would serve instead pay later, the money on the floor buys things now.
+  int moneyItems = int(std::count_if(seen_.begin(), seen_.end(), [](const Target& t) { return t.kind == Goal::Money; }));
+  if (const Target* m = nearest(Goal::Money);
+      m && (moneyItems >= kLotsOfMoney || distance(flat(playerPosition()), flat(m->spot)) < kGrabDistance))
     next = m;
   // A purchase it can make now comes first: a stop's upgrade shows only while its bus stands
   // empty, and every purchase brings more customers; those waiting keep waiting meanwhile.

@@ -179,7 +179,8 @@ int runPlay(int argc, char** argv) {
           session.advance(now - last);
           last = now;
         }
-        renderer.draw(session.world(), fw, fh, ratio, &stick);
+        // With the autopilot steering, the stick (and its "drag to move" hint) has nothing to say.
+        renderer.draw(session.world(), fw, fh, ratio, autopilot ? nullptr : &stick);
         bool lastFrame = args.frames > 0 && frame + 1 >= args.frames;
         if (lastFrame && !args.screenshot.empty() && !renderer.screenshot(args.screenshot)) {
           std::fprintf(stderr, "tickettown play: %s\n", renderer.error().c_str());

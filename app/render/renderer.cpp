@@ -13,6 +13,7 @@
 #include "app/render/text.h"
 #include "app/render/thumb_stick.h"
 #include "core/camera_follow.h"
+#include "core/gamemanager.h"
 #include "host/frontend.h"
 #include "host/object.h"
 #include "host/world.h"
@@ -56,6 +57,7 @@ uniform vec3 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uEye;
 uniform vec3 uSky;
+uniform float uAlpha;
 in vec3 vNormal;
 in vec3 vWorld;
 out vec4 fragColor;
@@ -65,7 +67,7 @@ void main() {
   float hemi = 0.5 + 0.5 * n.y;
   vec3 c = uColor * (0.42 + 0.2 * hemi + 0.48 * sun);
   float fog = clamp((length(vWorld - uEye) - 45.0) / 140.0, 0.0, 0.65);
-  fragColor = vec4(mix(c, uSky, fog), 1.0);
+  fragColor = vec4(mix(c, uSky, fog), uAlpha);
 }
 )";
 
@@ -128,7 +130,8 @@ const Animator* animatorFor(const GameObject& o) {
 struct Renderer::Impl {
   std::string error;
   GLuint lit = 0;
-  GLint uViewProj = -1, uModel = -1, uNormal = -1, uColor = -1, uLightDir = -1, uEye = -1, uSky = -1;
+  GLint uViewProj = -1, uModel = -1, uNormal = -1, uColor = -1, uLightDir = -1, uEye = -1, uSky = -1,
+        uAlpha = -1;
   Meshes meshes;
   Overlay overlay;
   Font font;
@@ -145,11 +148,13 @@ struct Renderer::Impl {
   View camera(const World& world, int w, int h) const;
   bool project(const View& v, Vec3 p, float& sx, float& sy, float& depth) const;
   void drawParts(const Mat4& model) const;
-  void drawScene(const World& world, const View& v);
+  void drawScene(const World& world, const View& v, bool players);
+  void drawPlayer(const World& world, const View& v);
+  bool silhouette_ = false;
   void drawShadows(const World& world, const View& v);
   void drawWorldUi(const World& world, const View& v, float ratio);
   void drawHud(const World& world, int w, int h, float ratio);
-  void drawStick(const ThumbStick& stick, float ratio);
+  void drawStick(const ThumbStick& stick, int w, int h, float ratio);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -176,6 +181,7 @@ bool Renderer::init(const std::string& fontPath) {
   m.uLightDir = glGetUniformLocation(m.lit, "uLightDir");
   m.uEye = glGetUniformLocation(m.lit, "uEye");
   m.uSky = glGetUniformLocation(m.lit, "uSky");
+  m.uAlpha = glGetUniformLocation(m.lit, "uAlpha");
   if (!m.overlay.create(m.error)) return false;
   if (!m.font.load(fontPath, m.error)) return false;
   m.overlay.setTexture(m.font.texture(), m.font.whiteU(), m.font.whiteV());
@@ -234,15 +240,17 @@ void Renderer::Impl::drawParts(const Mat4& model) const {
   }
 }
 
-void Renderer::Impl::drawScene(const World& world, const View& v) {
+void Renderer::Impl::drawScene(const World& world, const View& v, bool players) {
   glUseProgram(lit);
   glUniformMatrix4fv(uViewProj, 1, GL_FALSE, v.viewProj.m);
   Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f}.normalized();
   glUniform3f(uLightDir, sun.x, sun.y, sun.z);
   glUniform3f(uEye, v.eye.x, v.eye.y, v.eye.z);
   glUniform3f(uSky, kSky.x, kSky.y, kSky.z);
+  glUniform1f(uAlpha, silhouette_ ? 0.45f : 1.0f);
   world.forEachActiveInScene([&](GameObject& o) {
     for (const Visual* vis : o.getComponents<Visual>()) {
+      if ((vis->kind == "player") != players) continue;
       parts.clear();
       if (drawsAsCharacter(vis->shape, vis->kind)) {
         Figure f{vis->size, vis->color, vis->headColor};
@@ -251,10 +259,29 @@ void Renderer::Impl::drawScene(const World& world, const View& v) {
       } else {
         propParts(vis->kind, vis->shape, vis->size, vis->color, parts);
       }
+      if (players && silhouette_)
+        for (Part& p : parts) p.color = Vec3{1.0f, 0.95f, 0.5f};
       drawParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()));
     }
     return true;
   });
+}
+
+// The player goes last, twice: first where the scenery hides it, as a see-through silhouette
+// (so it is never lost behind a wall or planter), then normally over it where it is in view.
+void Renderer::Impl::drawPlayer(const World& world, const View& v) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_GREATER);
+  silhouette_ = true;
+  drawScene(world, v, true);
+  glUniform1f(uAlpha, 1.0f);
+  silhouette_ = false;
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  drawScene(world, v, true);
 }
 
 void Renderer::Impl::drawShadows(const World& world, const View& v) {
@@ -337,6 +364,10 @@ void Renderer::Impl::drawWorldUi(const World& world, const View& v, float ratio)
 
 void Renderer::Impl::drawHud(const World& world, int w, int, float ratio) {
   auto labels = world.findAllInScene<ScreenLabel>();
+  // The wallet leads, wherever its label sits in the scene.
+  const ScreenLabel* wallet = nullptr;
+  if (Gamemanager* gm = Gamemanager::inst.get(); gm && &gm->world() == &world) wallet = gm->total_dollar.get();
+  if (auto it = std::find(labels.begin(), labels.end(), wallet); it != labels.end()) std::rotate(labels.begin(), it, it + 1);
   float y = 14 * ratio;
   bool headline = true;
   for (const ScreenLabel* l : labels) {
@@ -365,7 +396,18 @@ void Renderer::Impl::drawHud(const World& world, int w, int, float ratio) {
   }
 }
 
-void Renderer::Impl::drawStick(const ThumbStick& stick, float ratio) {
+void Renderer::Impl::drawStick(const ThumbStick& stick, int w, int h, float ratio) {
+  if (!stick.used()) {
+    // Until the first touch: where the stick will be, and what to do with it.
+    float r = stick.radiusPx() * 0.8f, cx = float(w) * 0.5f, cy = float(h) - r - 60 * ratio;
+    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.5f});
+    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.45f});
+    const char* hint = "Drag anywhere to move";
+    float px = 20 * ratio;
+    font.draw(overlay, hint, cx - font.width(hint, px) * 0.5f, cy + r + 30 * ratio, px, {1, 1, 1, 1},
+              {0.1f, 0.1f, 0.15f, 0.8f}, 1.5f * ratio);
+    return;
+  }
   if (!stick.pressed()) return;
   Vec2 o = stick.origin(), t = stick.thumb();
   float r = stick.radiusPx();
@@ -388,7 +430,8 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   glDisable(GL_BLEND);
 
   Impl::View v = m.camera(world, widthPx, heightPx);
-  m.drawScene(world, v);
+  m.drawScene(world, v, false);
+  m.drawPlayer(world, v);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -402,7 +445,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   Mat4 screen = Mat4::ortho(0, float(widthPx), float(heightPx), 0, -1, 1);
   m.drawWorldUi(world, v, pixelRatio);
   m.drawHud(world, widthPx, heightPx, pixelRatio);
-  if (stick) m.drawStick(*stick, pixelRatio);
+  if (stick) m.drawStick(*stick, widthPx, heightPx, pixelRatio);
   m.overlay.flush(screen);
   glDepthMask(GL_TRUE);
 }

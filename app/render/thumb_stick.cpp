@@ -6,7 +6,7 @@ namespace tt::app {
 
 void ThumbStick::pointerDown(int id, float x, float y) {
   if (pressed_) return;
-  pressed_ = true;
+  pressed_ = used_ = true;
   pointer_ = id;
   origin_ = current_ = {x, y};
 }
@@ -27,6 +27,7 @@ void ThumbStick::cancel() {
 
 void ThumbStick::setKeys(bool up, bool down, bool left, bool right) {
   keys_ = {float(right) - float(left), float(up) - float(down)};
+  if (up || down || left || right) used_ = true;
 }
 
 Vec2 ThumbStick::thumb() const {

@@ -28,12 +28,14 @@ class ThumbStick {
 
   // For drawing.
   bool pressed() const { return pressed_; }
+  bool used() const { return used_; }  // touched, clicked or steered by key since the start
   Vec2 origin() const { return origin_; }
   Vec2 thumb() const;  // the knob, kept within the radius
 
  private:
   float ratio_ = 1.0f;
   bool pressed_ = false;
+  bool used_ = false;
   int pointer_ = -1;
   Vec2 origin_{}, current_{};
   Vec2 keys_{};

@@ -135,3 +135,25 @@ TEST(DebugProbe, Counts) {
     std::printf("%6.0f objects %zu colliders %d participating %d statics %d triggers %d avg depth %.1f\n", run.time(), w.liveObjectCount(), cols, parts, statics, trig, parts ? double(depthSum) / parts : 0.0);
   }
 }
+TEST(DebugProbe, Money) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  World& w = run.world();
+  std::map<std::string, int> share;
+  run.run(getenv("PROBE_SECONDS") ? atof(getenv("PROBE_SECONDS")) : 1200, [&] { ++share[run.autopilot()->goalText()]; });
+  for (auto& [g, n] : share) std::printf("%-24s %5.1f%%\n", g.c_str(), 100.0 * n / (run.time() * 60));
+  std::map<std::pair<int,int>, int> cells;
+  int collectable = 0;
+  w.forEachActiveInScene([&](GameObject& o) {
+    if (o.tag != "Money") return true;
+    Vec3 p = o.position();
+    auto* c = o.getComponent<Collider>();
+    if (c && c->participates()) ++collectable;
+    ++cells[{int(std::floor(p.x / 4)) * 4, int(std::floor(p.z / 4)) * 4}];
+    return true;
+  });
+  std::printf("money items %d collectable\n", collectable);
+  for (auto& [k, n] : cells) std::printf("  cell (%d,%d): %d\n", k.first, k.second, n);
+  Vec3 p = Playermanager::inst->gameObject().position();
+  std::printf("player at (%.1f, %.1f) goal %s\n", p.x, p.z, run.autopilot()->goalText().c_str());
+}

@@ -157,6 +157,14 @@ async function testPage(browser, url, out) {
       "the wallet hook is closed on a page opened without ?test");
     await screenshotNotBlank(page, out, "portrait.png");
 
+    await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+    s = await waitFrames(page, 10);
+    check(s.canvas.w === PHONE.height * PHONE.ratio && s.canvas.h === PHONE.width * PHONE.ratio,
+      "the canvas follows the phone into landscape", s.canvas);
+    await screenshotNotBlank(page, out, "landscape.png");
+    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+    await waitFrames(page, 5);
+
     // The floating stick: a thumb pushing up the screen runs the player away from the camera (+z);
     // the mouse pulling left runs it towards -x.
     const cdp = await context.newCDPSession(page);
@@ -184,12 +192,6 @@ async function testPage(browser, url, out) {
     s = await waitFrames(page, 3);
     check(s.muted && !s.stick.pressed, "tapping the sound button mutes without moving the stick", s);
 
-    await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
-    s = await waitFrames(page, 10);
-    check(s.canvas.w === PHONE.height * PHONE.ratio && s.canvas.h === PHONE.width * PHONE.ratio,
-      "the canvas follows the phone into landscape", s.canvas);
-    await screenshotNotBlank(page, out, "landscape.png");
-    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
 
     // Switched away: the game stands still (and has saved); back again: it goes on.
     await setHidden(page, true);

@@ -343,7 +343,8 @@ def game_table(room, name, at, game, chair_at, chair_tag, screen=False, active=T
 
 
 def game_room(town, buypoints):
-    room = Obj("GameRoom", town, (-48, 0, 12), active=False)
+    """Behind a Newworld_buypoint in `buypoints`; open from the start when that is None."""
+    room = Obj("GameRoom", town, (-48, 0, 12), active=buypoints is None)
     room_walls(room, "east")
     X, Z = room.world[0], room.world[2]
     counter(room, "Counter", (X + 3, 0, Z + 9))
@@ -362,7 +363,8 @@ def game_room(town, buypoints):
                  single(price, 7 + i, t.path, animDuration=0.5))
     Obj("Spawner", room).add("CustomersSpawner2", customerPrefab=["@Gamer"], spawnPos=spawn.path,
                              exitTransform=ex.path, path=p.ref())
-    buy_zone(buypoints, "GameRoomBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
+    if buypoints is not None:
+        buy_zone(buypoints, "GameRoomBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
              single(ECONOMY["game_room"], 6, room.path))
 
 
@@ -378,7 +380,8 @@ def lab_table(stage, name, at):
 
 
 def digital_lab(town, buypoints):
-    room = Obj("DigitalLab", town, (-48, 0, -18), active=False)
+    """Behind a Newworld_buypoint in `buypoints`; open from the start when that is None."""
+    room = Obj("DigitalLab", town, (-48, 0, -18), active=buypoints is None)
     room_walls(room, "east")
     X, Z = room.world[0], room.world[2]
     # The staged buy point comes before the spawner so that, after a restart, the stage it shows
@@ -411,12 +414,14 @@ def digital_lab(town, buypoints):
     visual(supply.child("Board", (-1.75, 0.5, 0)), "box", (4.5, 1, 0.6), WOOD, "shelf")
     shelf = supply.child("Row", (0, 1.05, 0))
     supply.add("DigitalLab_counter", table_holder=shelf.path, headphone="@Headphone")
-    buy_zone(buypoints, "LabBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
+    if buypoints is not None:
+        buy_zone(buypoints, "LabBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
              single(ECONOMY["lab"], 9, room.path))
 
 
 def discussion_room(town, buypoints):
-    room = Obj("DiscussionRoom", town, (-18, 0, -40), active=False)
+    """Behind a Newworld_buypoint in `buypoints`; open from the start when that is None."""
+    room = Obj("DiscussionRoom", town, (-18, 0, -40), active=buypoints is None)
     room_walls(room, "north")
     X, Z = room.world[0], room.world[2]
     counter(room, "Counter", (X - 1.5, 0, Z + 6))
@@ -435,7 +440,8 @@ def discussion_room(town, buypoints):
         seat.add("Disscusion_table", chairTransform=chair.path)
     Obj("Spawner", room).add("Disscusion_spawner", customerPrefab="@Talker", spawnPos=spawn.path,
                              exitTransform=ex.path, path=p.ref())
-    buy_zone(buypoints, "DiscussionBuyPoint", (X, 0, Z + 15), "Newworld_buypoint", "NewWorld_buypoint",
+    if buypoints is not None:
+        buy_zone(buypoints, "DiscussionBuyPoint", (X, 0, Z + 15), "Newworld_buypoint", "NewWorld_buypoint",
              single(ECONOMY["discussion_room"], 11, room.path))
 
 
