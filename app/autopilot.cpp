@@ -155,11 +155,14 @@ void Autopilot::look() {
     }
     for (ComponentId cid : o.componentIds()) {
       Component* c = world_.get(cid);
-      counterCustomer(dynamic_cast<Customer*>(c));
-      counterCustomer(dynamic_cast<Customer2*>(c));
-      counterCustomer(dynamic_cast<Customer3*>(c));
-      roomCustomer(dynamic_cast<customerRoom2*>(c));
-      roomCustomer(dynamic_cast<Disscusion_customer*>(c));
+      switch (kinds_.of(c)) {
+        case Kind::Customer1: counterCustomer(static_cast<Customer*>(c)); break;
+        case Kind::Customer2: counterCustomer(static_cast<Customer2*>(c)); break;
+        case Kind::Customer3: counterCustomer(static_cast<Customer3*>(c)); break;
+        case Kind::GameRoomCustomer: roomCustomer(static_cast<customerRoom2*>(c)); break;
+        case Kind::DiscussionCustomer: roomCustomer(static_cast<Disscusion_customer*>(c)); break;
+        default: break;
+      }
     }
     return true;
   });

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_kinds.h"
 #include "host/handles.h"
 #include "host/math.h"
 
@@ -55,6 +56,7 @@ class Autopilot {
   bool coolingDown(ObjectId id) const;
 
   World& world_;
+  KindCache kinds_;
   std::vector<Target> seen_;
   Target goal_;
   bool committed_ = false;     // a buy point it can pay off: stays until done

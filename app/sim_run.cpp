@@ -7,14 +7,9 @@
 #include "buypoints/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
-#include "busline/bus.h"
-#include "core/customer.h"
 #include "core/gamemanager.h"
 #include "host/object.h"
 #include "host/store.h"
-#include "rooms/digital_lab.h"
-#include "rooms/discussion_room.h"
-#include "rooms/game_room.h"
 #include "scene/loader.h"
 
 namespace tt::app {
@@ -146,22 +141,9 @@ void SimRun::census() {
   }
   world_->forEachActiveInScene([&](GameObject& o) {
     for (ComponentId cid : o.componentIds()) {
-      Component* c = world_->get(cid);
-      std::map<std::string, int>* counter = &stats_.served;
-      const char* area = nullptr;
-      if (dynamic_cast<Customer*>(c)) area = "bus line 1";
-      else if (dynamic_cast<Customer2*>(c)) area = "bus line 2";
-      else if (dynamic_cast<Customer3*>(c)) area = "bus line 3";
-      else if (dynamic_cast<customerRoom2*>(c)) area = "game room";
-      else if (dynamic_cast<DigitalLab_customer*>(c)) area = "digital lab";
-      else if (dynamic_cast<Disscusion_customer*>(c)) area = "discussion room";
-      else {
-        counter = &stats_.dispatched;
-        if (dynamic_cast<Bus*>(c)) area = "bus line 1";
-        else if (dynamic_cast<Bus2*>(c)) area = "bus line 2";
-        else if (dynamic_cast<Bus3*>(c)) area = "bus line 3";
-      }
-      if (area) tracked_.try_emplace(keyOf(o.id()), Tracked{o.id(), counter, area});
+      Kind k = kinds_.of(world_->get(cid));
+      if (const char* area = areaOf(k))
+        tracked_.try_emplace(keyOf(o.id()), Tracked{o.id(), isBus(k) ? &stats_.dispatched : &stats_.served, area});
     }
     return true;
   });

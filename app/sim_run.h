@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_kinds.h"
 #include "host/handles.h"
 #include "host/store.h"
 #include "host/world.h"
@@ -100,6 +101,7 @@ class SimRun {
     std::string area;
   };
   std::map<uint64_t, Tracked> tracked_;
+  KindCache kinds_;
   int framesSinceCensus_ = 0;
   const StoreValue* writing_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // Scene objects: a node of the scene tree with a name, a tag, an active flag, a local pose and
 // components. World poses are derived from the parent chain on request.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,13 @@ class GameObject {
   bool destroyRequested_ = false;
   bool everActive_ = false;  // creation hooks have run
   bool wasActive_ = false;   // last known activeInHierarchy, for enable / disable hooks
+  // World pose, remembered until any pose in the world changes (World::poseEpoch_): physics and
+  // the game ask for the same poses many times between two moves.
+  void poseChanged();
+  mutable Vec3 cachedPosition_;
+  mutable Quat cachedRotation_;
+  mutable Vec3 cachedScale_;
+  mutable uint64_t positionEpoch_ = 0, rotationEpoch_ = 0, scaleEpoch_ = 0;
 };
 
 }  // namespace tt

@@ -31,6 +31,11 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
 }  // namespace
 
 void SplinePath::refresh() const {
+  // Every follower asks several times a frame; paths rarely move, so their transform is looked at
+  // once per frame (a path moved mid-frame is picked up in the next one).
+  uint64_t now = world().frameCount();
+  if (cacheValid_ && cachedAtFrame_ == now && cachedPoints_ == points) return;
+  cachedAtFrame_ = now;
   const GameObject& obj = gameObject();
   Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}),
                    obj.transformPoint({0, 1, 0}), obj.transformPoint({0, 0, 1})};

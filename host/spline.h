@@ -1,5 +1,6 @@
 // Spline paths placed in the scene and followers that walk them.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "host/component.h"
@@ -31,6 +32,7 @@ class SplinePath : public ComponentT<SplinePath> {
   mutable std::vector<Vec3> cachedPoints_;
   mutable Vec3 cachedFrame_[4];             // the object's transform of origin and unit axes
   mutable bool cacheValid_ = false;
+  mutable uint64_t cachedAtFrame_ = 0;
   mutable std::vector<Vec3> samples_;       // world positions along the curve
   mutable std::vector<float> cumulative_;   // arc length at each sample
 };

@@ -139,33 +139,46 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     Vec3 ps = newParent ? newParent->lossyScale() : Vec3{1, 1, 1};
     auto div = [](float a, float b) { return std::fabs(b) > 1e-6f ? a / b : a; };
     localScale_ = {div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)};
+    poseChanged();
   }
   if (!template_ && wasActive != activeInHierarchy()) world_->hierarchyActivationChanged(*this);
 }
 
+void GameObject::poseChanged() { ++world_->poseEpoch_; }
+
 void GameObject::setLocalPosition(Vec3 p) {
-  if (p.isFinite()) localPosition_ = p;
+  if (p.isFinite()) localPosition_ = p, poseChanged();
 }
 void GameObject::setLocalRotation(Quat q) {
-  if (q.isFinite()) localRotation_ = q.normalized();
+  if (q.isFinite()) localRotation_ = q.normalized(), poseChanged();
 }
 void GameObject::setLocalScale(Vec3 s) {
-  if (s.isFinite()) localScale_ = s;
+  if (s.isFinite()) localScale_ = s, poseChanged();
 }
 
+// The remembered values are computed exactly as before, so they are the same to the last bit.
 Vec3 GameObject::position() const {
+  if (positionEpoch_ == world_->poseEpoch_) return cachedPosition_;
   const GameObject* p = parent();
-  return p ? p->transformPoint(localPosition_) : localPosition_;
+  cachedPosition_ = p ? p->transformPoint(localPosition_) : localPosition_;
+  positionEpoch_ = world_->poseEpoch_;
+  return cachedPosition_;
 }
 
 Quat GameObject::rotation() const {
+  if (rotationEpoch_ == world_->poseEpoch_) return cachedRotation_;
   const GameObject* p = parent();
-  return p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+  cachedRotation_ = p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+  rotationEpoch_ = world_->poseEpoch_;
+  return cachedRotation_;
 }
 
 Vec3 GameObject::lossyScale() const {
+  if (scaleEpoch_ == world_->poseEpoch_) return cachedScale_;
   const GameObject* p = parent();
-  return p ? scale(p->lossyScale(), localScale_) : localScale_;
+  cachedScale_ = p ? scale(p->lossyScale(), localScale_) : localScale_;
+  scaleEpoch_ = world_->poseEpoch_;
+  return cachedScale_;
 }
 
 Vec3 GameObject::transformPoint(Vec3 local) const {
@@ -186,12 +199,14 @@ void GameObject::setPosition(Vec3 p) {
   if (!p.isFinite()) return;
   const GameObject* par = parent();
   localPosition_ = par ? par->inverseTransformPoint(p) : p;
+  poseChanged();
 }
 
 void GameObject::setRotation(Quat q) {
   if (!q.isFinite()) return;
   const GameObject* par = parent();
   localRotation_ = (par ? par->rotation().inverse() * q : q).normalized();
+  poseChanged();
 }
 
 // ---- world -----------------------------------------------------------------------------------------
@@ -287,6 +302,7 @@ GameObject& World::createTemplate(std::string name, GameObject* parent) {
 
 void World::attachChild(GameObject& parent, GameObject& child, int index) {
   child.parent_ = parent.id_;
+  ++poseEpoch_;
   if (index < 0 || index > int(parent.children_.size()))
     parent.children_.push_back(child.id_);
   else
@@ -297,6 +313,7 @@ void World::detach(GameObject& o) {
   auto& list = o.parent() ? o.parent()->children_ : (o.template_ ? templateRoots_ : roots_);
   list.erase(std::remove(list.begin(), list.end(), o.id_), list.end());
   o.parent_ = {};
+  ++poseEpoch_;
 }
 
 Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
@@ -532,6 +549,7 @@ GameObject& World::cloneTree(const GameObject& src, GameObject* parent, bool asT
   copy.localPosition_ = src.localPosition_;
   copy.localRotation_ = src.localRotation_;
   copy.localScale_ = src.localScale_;
+  copy.poseChanged();
   objMap.emplace_back(src.id_, copy.id_);
   for (ComponentId cid : src.components_) {
     Component* c = get(cid);

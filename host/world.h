@@ -204,6 +204,7 @@ class World {
   std::vector<std::unique_ptr<Component>> deadComponents_;
   std::vector<std::function<void(const WorldEvent&)>> listeners_;
   size_t liveObjects_ = 0;
+  uint64_t poseEpoch_ = 1;  // bumped by every change of a local pose or parent
   int callDepth_ = 0;
   int suspendActivation_ = 0;
   bool flushing_ = false;

@@ -319,39 +319,55 @@ class Loader {
     }
   }
 
+  // The one child of `level` named `part`; a missing name gets the nearest sibling's name as a
+  // suggestion, and a name two siblings share is an error (the reference could mean either).
+  GameObject* childNamed(const std::vector<ObjectId>& level, std::string_view part, const std::string& under,
+                         std::string& why) {
+    GameObject* found = nullptr;
+    std::vector<std::string> names;
+    for (ObjectId id : level) {
+      GameObject* ch = world_.get(id);
+      if (!ch) continue;
+      names.push_back(ch->name);
+      if (ch->name != part) continue;
+      if (found) {
+        why = under + " has two children named \"" + std::string(part) + "\"; give them different names";
+        return nullptr;
+      }
+      found = ch;
+    }
+    if (!found) why = under + " has no child \"" + std::string(part) + "\"" + suggest(std::string(part), names);
+    return found;
+  }
+
   GameObject* resolvePath(const std::string& path, GameObject& from, std::string& why) {
     if (path.empty()) { why = "empty path"; return nullptr; }
-    if (path[0] == '/' || path[0] == '@') {
-      GameObject* o = world_.findPath(path);
-      if (!o) why = "no object at \"" + path + "\"";
-      return o;
+    if (path[0] != '/' && path[0] != '@' && path[0] != '.') {
+      why = "a path starts with '/', './', '../' or '@'";
+      return nullptr;
     }
-    if (path[0] != '.') { why = "a path starts with '/', './', '../' or '@'"; return nullptr; }
-    GameObject* cur = &from;
-    std::string_view rest = path;
+    GameObject* cur = path[0] == '.' ? &from : nullptr;
+    std::string_view rest = path[0] == '.' ? std::string_view(path) : std::string_view(path).substr(1);
+    bool templ = path[0] == '@';
+    if (!cur && rest.empty()) { why = "\"" + path + "\" names no object"; return nullptr; }
     while (!rest.empty()) {
       size_t slash = rest.find('/');
       std::string_view part = rest.substr(0, slash);
       rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-      if (part == "." || part.empty()) continue;
-      if (part == "..") {
+      if (cur && (part == "." || part.empty())) continue;
+      if (cur && part == "..") {
         cur = cur->parent();
         if (!cur) { why = "\"" + path + "\" goes above the top of the scene"; return nullptr; }
         continue;
       }
-      GameObject* next = nullptr;
-      for (ObjectId id : cur->children()) {
-        GameObject* ch = world_.get(id);
-        if (ch && ch->name == part) { next = ch; break; }
+      if (part.empty() || part == "." || part == "..") { why = "\"" + path + "\" is not a path"; return nullptr; }
+      if (!cur) {
+        cur = childNamed(templ ? world_.templateRoots() : world_.roots(), part,
+                         templ ? std::string("the templates section") : std::string("the top of the scene"), why);
+      } else {
+        cur = childNamed(cur->children(), part, "\"" + world_.pathOf(*cur) + "\"", why);
       }
-      if (!next) {
-        std::vector<std::string> names;
-        for (ObjectId id : cur->children())
-          if (GameObject* ch = world_.get(id)) names.push_back(ch->name);
-        why = "\"" + world_.pathOf(*cur) + "\" has no child \"" + std::string(part) + "\"" + suggest(std::string(part), names);
-        return nullptr;
-      }
-      cur = next;
+      if (!cur) return nullptr;
     }
     return cur;
   }

@@ -1,6 +1,7 @@
 // tickettown play: the game in a desktop window (GLFW, OpenGL ES 3 through EGL, OpenAL).
 //   mouse: press anywhere and drag to steer; WASD / arrow keys too; M mutes; Esc quits.
-//   Extra options: --size WxH (window size), --mute, --autopilot (the game plays itself).
+//   Extra options: --size WxH (window size), --pixel-ratio R (UI scale, for phone-like shots),
+//   --mute, --autopilot (the game plays itself).
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -169,7 +170,7 @@ int runPlay(int argc, char** argv) {
         readKeys(win, stick);
         int fw = 1, fh = 1;
         glfwGetFramebufferSize(win, &fw, &fh);
-        float ratio = pixelRatio(win);
+        float ratio = args.pixelRatio > 0 ? args.pixelRatio : pixelRatio(win);
         stick.setPixelRatio(ratio);
         session.setJoystick(stick.direction());
         if (args.frames > 0) {

@@ -55,6 +55,16 @@ bool parsePlayArgs(int argc, char** argv, PlayArgs& out, std::string& error) {
       }
     } else if (a == "--mute") {
       out.mute = true;
+    } else if (a == "--pixel-ratio") {
+      const char* v = value("a number from 1 to 4");
+      if (!v) return false;
+      char* end = nullptr;
+      double r = std::strtod(v, &end);
+      if (!*v || *end || !(r >= 1 && r <= 4)) {
+        error = std::string("--pixel-ratio: expected a number from 1 to 4, got '") + v + "'";
+        return false;
+      }
+      out.pixelRatio = float(r);
     } else if (a == "--autopilot") {
       out.autopilot = true;
     } else {

@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/render/camera.h"
 #include "app/render/character.h"
 #include "app/render/gl.h"
 #include "app/render/meshes.h"
 #include "app/render/overlay.h"
 #include "app/render/props.h"
+#include "app/render/screen_ui.h"
 #include "app/render/text.h"
-#include "app/render/thumb_stick.h"
-#include "core/camera_follow.h"
-#include "core/gamemanager.h"
 #include "host/frontend.h"
 #include "host/object.h"
 #include "host/world.h"
@@ -93,32 +92,6 @@ void normalMatrix(const Mat4& m, float out[9]) {
     for (int col = 0; col < 3; ++col) out[col * 3 + r] = s * co[r][col];
 }
 
-struct Label {
-  float x, y, depth, px;
-  std::string text;
-};
-
-struct Ring {
-  float x, y, depth, radius, fill;
-};
-
-// A fill image lying at floor level (a buy point's paid share) is drawn as a ring on the floor,
-// sized to the zone it belongs to; higher ones (over tables and sofas) face the camera.
-bool fillsOnFloor(const GameObject& o) {
-  const GameObject* p = o.parent();
-  float base = p ? p->position().y : 0.0f;
-  return o.position().y - base < 0.3f && o.position().y < 0.5f;
-}
-
-float floorFillRadius(const GameObject& o) {
-  for (const GameObject* p = &o; p; p = p->parent())
-    if (const Visual* v = p->getComponent<Visual>()) {
-      Vec3 s = scale(v->size, p->lossyScale());
-      return std::max(0.3f, 0.42f * std::min(s.x, s.z));
-    }
-  return 1.0f;
-}
-
 const Animator* animatorFor(const GameObject& o) {
   for (const GameObject* p = &o; p; p = p->parent())
     if (const Animator* a = p->getComponent<Animator>()) return a;
@@ -138,23 +111,11 @@ struct Renderer::Impl {
   int lastW = 0, lastH = 0;
   Parts parts;  // reused every frame
 
-  struct View {
-    Mat4 viewProj;
-    Vec3 eye;
-    float focalPx = 1;  // pixels per unit at distance 1
-    int w = 1, h = 1;
-  };
-
-  View camera(const World& world, int w, int h) const;
-  bool project(const View& v, Vec3 p, float& sx, float& sy, float& depth) const;
   void drawParts(const Mat4& model) const;
   void drawScene(const World& world, const View& v, bool players);
   void drawPlayer(const World& world, const View& v);
   bool silhouette_ = false;
   void drawShadows(const World& world, const View& v);
-  void drawWorldUi(const World& world, const View& v, float ratio);
-  void drawHud(const World& world, int w, int h, float ratio);
-  void drawStick(const ThumbStick& stick, int w, int h, float ratio);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -187,45 +148,6 @@ bool Renderer::init(const std::string& fontPath) {
   m.overlay.setTexture(m.font.texture(), m.font.whiteU(), m.font.whiteV());
   m.meshes.create();
   return true;
-}
-
-Renderer::Impl::View Renderer::Impl::camera(const World& world, int w, int h) const {
-  View v;
-  v.w = w, v.h = h;
-  float aspect = float(w) / float(std::max(h, 1));
-  float fov = 50;
-  Vec3 eye{0, 12, -12}, forward{0, -0.7f, 0.7f};
-  if (const Camera* cam = world.findFirstInScene<Camera>()) {
-    const GameObject& o = cam->gameObject();
-    fov = std::clamp(cam->fieldOfView, 10.0f, 120.0f);
-    eye = o.position();
-    forward = o.rotation() * Vec3{0, 0, 1};
-    // A follow camera left unrotated in the scene looks at what it follows.
-    const auto* follow = o.getComponent<CameraFollow>();
-    if (o.rotation() == Quat{} && follow && follow->camTarget.get())
-      forward = follow->camTarget.get()->position() - eye;
-  }
-  if (forward.sqrLength() < 1e-6f) forward = {0, 0, 1};
-  Vec3 up = std::fabs(forward.normalized().y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-  float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
-  // Phones held upright: keep the town's width as a 3:4 landscape view would show it, so the
-  // player still sees the counter and the stops beside it.
-  if (aspect < 0.75f) tanHalf = tanHalf * 0.75f / aspect;
-  float fovY = 2 * std::atan(tanHalf);
-  v.viewProj = Mat4::perspective(fovY, aspect, 0.3f, 400.0f) * Mat4::lookAlong(eye, forward, up);
-  v.eye = eye;
-  v.focalPx = float(h) * 0.5f / tanHalf;
-  return v;
-}
-
-bool Renderer::Impl::project(const View& v, Vec3 p, float& sx, float& sy, float& depth) const {
-  float cw = v.viewProj.w(p);
-  if (cw < 0.3f) return false;  // behind the camera
-  Vec3 c = v.viewProj.point(p);
-  sx = (c.x / cw * 0.5f + 0.5f) * float(v.w);
-  sy = (0.5f - c.y / cw * 0.5f) * float(v.h);
-  depth = cw;
-  return sx > -200 && sx < float(v.w) + 200 && sy > -200 && sy < float(v.h) + 200;
 }
 
 void Renderer::Impl::drawParts(const Mat4& model) const {
@@ -319,103 +241,6 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
   overlay.flush(v.viewProj);
 }
 
-void Renderer::Impl::drawWorldUi(const World& world, const View& v, float ratio) {
-  std::vector<Label> labels;
-  std::vector<Ring> rings;
-  world.forEachActiveInScene([&](GameObject& o) {
-    float sx, sy, depth;
-    const FillImage* fill = o.getComponent<FillImage>();
-    const WorldLabel* label = o.getComponent<WorldLabel>();
-    if ((!fill && !label) || !project(v, o.position(), sx, sy, depth)) return true;
-    float ringR = 0;
-    if (fill && fillsOnFloor(o)) fill = nullptr;  // drawn on the floor already
-    if (!fill && !label) return true;
-    if (fill) {
-      ringR = std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio);
-      rings.push_back({sx, sy, depth, ringR, fill->fillAmount()});
-    }
-    if (label && !label->text.empty()) {
-      // World-sized, but never too small to read on a phone nor big enough to hide the town.
-      float px = std::clamp(0.45f * label->size * v.focalPx / depth, 18.0f * ratio, 40.0f * ratio);
-      // A label sharing its object with a ring sits above it.
-      labels.push_back({sx, fill ? sy - ringR - 6 * ratio : sy + px * 0.35f, depth, px, label->text});
-    }
-    return true;
-  });
-  // Far first, so near ones are drawn on top.
-  std::sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return a.depth > b.depth; });
-  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth > b.depth; });
-  const float top = -1.5707963f;  // rings fill clockwise from twelve o'clock (y is down)
-  for (const Ring& r : rings) {
-    float thick = std::max(5.0f * ratio, r.radius * 0.32f);
-    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r.radius + 2 * ratio, 0, 6.2831853f, {0, 0, 0, 0.35f});
-    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, 0, 6.2831853f,
-                 {1, 1, 1, 0.35f});
-    if (r.fill > 0)
-      overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, top,
-                   top + 6.2831853f * r.fill, {0.3f, 0.9f, 0.35f, 1});
-  }
-  for (const Label& l : labels) {
-    float w = font.width(l.text, l.px);
-    font.draw(overlay, l.text, l.x - w * 0.5f, l.y, l.px, {1, 1, 1, 1}, {0.1f, 0.1f, 0.15f, 0.9f},
-              std::max(1.5f, l.px * 0.08f));
-  }
-}
-
-void Renderer::Impl::drawHud(const World& world, int w, int, float ratio) {
-  auto labels = world.findAllInScene<ScreenLabel>();
-  // The wallet leads, wherever its label sits in the scene.
-  const ScreenLabel* wallet = nullptr;
-  if (Gamemanager* gm = Gamemanager::inst.get(); gm && &gm->world() == &world) wallet = gm->total_dollar.get();
-  if (auto it = std::find(labels.begin(), labels.end(), wallet); it != labels.end()) std::rotate(labels.begin(), it, it + 1);
-  float y = 14 * ratio;
-  bool headline = true;
-  for (const ScreenLabel* l : labels) {
-    if (l->text.empty()) continue;
-    float px = (headline ? 38.0f : 22.0f) * ratio;
-    float tw = font.width(l->text, px);
-    float icon = headline ? px * 1.1f : 0;
-    float pad = 14 * ratio, gap = headline ? 10 * ratio : 0;
-    float boxW = tw + icon + gap + 2 * pad, boxH = px * 1.35f;
-    float x0 = (float(w) - boxW) * 0.5f;
-    overlay.roundedRect(x0, y, x0 + boxW, y + boxH, boxH * 0.5f, {0.1f, 0.12f, 0.18f, 0.72f});
-    if (headline) {
-      // The money icon: a green note with a dollar sign.
-      float ix = x0 + pad, iy = y + (boxH - icon * 0.72f) * 0.5f;
-      overlay.roundedRect(ix, iy, ix + icon, iy + icon * 0.72f, icon * 0.12f, {0.25f, 0.75f, 0.3f, 1});
-      overlay.roundedRect(ix + icon * 0.08f, iy + icon * 0.08f, ix + icon * 0.92f, iy + icon * 0.64f, icon * 0.08f,
-                          {0.4f, 0.88f, 0.45f, 1});
-      float dpx = icon * 0.62f;
-      font.draw(overlay, "$", ix + (icon - font.width("$", dpx)) * 0.5f, iy + icon * 0.58f, dpx,
-                {0.1f, 0.4f, 0.15f, 1}, {}, 0);
-    }
-    font.draw(overlay, l->text, x0 + pad + icon + gap, y + boxH * 0.5f + px * 0.36f, px,
-              headline ? Rgba{1, 0.9f, 0.3f, 1} : Rgba{1, 1, 1, 1}, {0, 0, 0, 0.6f}, headline ? 2 * ratio : 0);
-    y += boxH + 8 * ratio;
-    headline = false;
-  }
-}
-
-void Renderer::Impl::drawStick(const ThumbStick& stick, int w, int h, float ratio) {
-  if (!stick.used()) {
-    // Until the first touch: where the stick will be, and what to do with it.
-    float r = stick.radiusPx() * 0.8f, cx = float(w) * 0.5f, cy = float(h) - r - 60 * ratio;
-    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.5f});
-    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.45f});
-    const char* hint = "Drag anywhere to move";
-    float px = 20 * ratio;
-    font.draw(overlay, hint, cx - font.width(hint, px) * 0.5f, cy + r + 30 * ratio, px, {1, 1, 1, 1},
-              {0.1f, 0.1f, 0.15f, 0.8f}, 1.5f * ratio);
-    return;
-  }
-  if (!stick.pressed()) return;
-  Vec2 o = stick.origin(), t = stick.thumb();
-  float r = stick.radiusPx();
-  overlay.ring({o.x, o.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r, 0, 6.2831853f, {0.1f, 0.1f, 0.15f, 0.25f});
-  overlay.ring({o.x, o.y, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.6f});
-  overlay.ring({t.x, t.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.85f});
-}
-
 void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick) {
   Impl& m = *impl_;
   widthPx = std::max(widthPx, 1), heightPx = std::max(heightPx, 1);
@@ -429,7 +254,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
-  Impl::View v = m.camera(world, widthPx, heightPx);
+  View v = sceneView(world, widthPx, heightPx);
   m.drawScene(world, v, false);
   m.drawPlayer(world, v);
 
@@ -443,9 +268,9 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
 
   glDisable(GL_DEPTH_TEST);
   Mat4 screen = Mat4::ortho(0, float(widthPx), float(heightPx), 0, -1, 1);
-  m.drawWorldUi(world, v, pixelRatio);
-  m.drawHud(world, widthPx, heightPx, pixelRatio);
-  if (stick) m.drawStick(*stick, widthPx, heightPx, pixelRatio);
+  drawWorldUi(m.overlay, m.font, world, v, pixelRatio);
+  drawHud(m.overlay, m.font, world, widthPx, pixelRatio);
+  if (stick) drawStick(m.overlay, m.font, *stick, widthPx, heightPx, pixelRatio);
   m.overlay.flush(screen);
   glDepthMask(GL_TRUE);
 }

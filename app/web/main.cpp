@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 
@@ -47,8 +48,7 @@ void frame(void* user) {
     if (app.renderer && !app.contextLost)
       app.renderer->draw(app.session.world(), app.widthPx, app.heightPx, app.pixelRatio, &app.stick);
   } catch (const std::exception& e) {
-    // Whatever went wrong, what is saved stays saved: flush, then stop with a message.
-    saveNow(app);
+    // No flush here: the save keeps the last whole frame rather than half of this one.
     showError(app, std::string("Ticket Town stopped: ") + e.what() + "\nReload the page to go on.");
     return;
   }
@@ -98,7 +98,10 @@ int main() {
     options.scenePath = kWebScenePath;
     std::string warning;
     options.storeBackend = tt::openBrowserStore(kWebSavePrefix, &warning);
-    if (!warning.empty()) showNote(warning);  // playable, but the player should know
+    if (!warning.empty()) {  // playable, but the player should know
+      warning[0] = char(std::toupper(static_cast<unsigned char>(warning[0])));
+      showNote(warning + ".");
+    }
     options.platform = tt::Platform::WebGL;
     if (!app.session.open(std::move(options))) {
       std::string text = "Ticket Town could not load its town:";

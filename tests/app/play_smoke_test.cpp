@@ -123,6 +123,12 @@ TEST(Character, SwitchedOffControllerGoesLimpWhateverTheParameters) {
   for (const Part& p : out) EXPECT_LT(p.local.point({0, 0, 0}).y, fig.size.y / 3);
 }
 
+TEST(Character, PeopleInTheSceneDrawAsFigures) {
+  EXPECT_TRUE(drawsAsCharacter("character", ""));
+  for (const char* kind : {"player", "customer", "ambient"}) EXPECT_TRUE(drawsAsCharacter("capsule", kind)) << kind;
+  EXPECT_FALSE(drawsAsCharacter("capsule", "lamp"));
+}
+
 TEST(Character, OutOfRangeNumbersFallBackToTheBooleans) {
   Animator a;
   a.setInteger("pose", 13);
@@ -167,7 +173,9 @@ TEST(ThumbStick, DragSteersFromWhereTheThumbWentDown) {
   ThumbStick s;
   s.setPixelRatio(2);  // radius 120 px
   EXPECT_FLOAT_EQ(s.radiusPx(), 120);
+  EXPECT_FALSE(s.used());  // the "drag to move" hint shows until the first touch
   s.pointerDown(7, 500, 500);
+  EXPECT_TRUE(s.used());
   EXPECT_EQ(s.direction().x, 0);
   s.pointerMove(7, 560, 500);  // half way right
   EXPECT_NEAR(s.direction().x, 0.5f, 1e-5f);
@@ -271,6 +279,7 @@ TEST(PlayArgs, GoodAndBadCommandLines) {
       {{"--frames", "0"}, false, "--frames"},
       {{"--screenshot", "x.png"}, false, "--frames"},
       {{"--size", "390"}, false, "--size"},
+      {{"--pixel-ratio", "9"}, false, "--pixel-ratio"},
       {{"--scene"}, false, "--scene needs"},
       {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
   };
@@ -287,8 +296,9 @@ TEST(PlayArgs, GoodAndBadCommandLines) {
   }
   PlayArgs a;
   std::string error;
-  const char* argv[] = {"--size", "390x844", "--frames", "5", "--screenshot", "x.png"};
-  ASSERT_TRUE(parsePlayArgs(6, const_cast<char**>(argv), a, error));
+  const char* argv[] = {"--size", "390x844", "--frames", "5", "--screenshot", "x.png", "--pixel-ratio", "2.5"};
+  ASSERT_TRUE(parsePlayArgs(8, const_cast<char**>(argv), a, error));
+  EXPECT_FLOAT_EQ(a.pixelRatio, 2.5f);
   EXPECT_EQ(a.width, 390);
   EXPECT_EQ(a.height, 844);
   EXPECT_EQ(a.frames, 5);

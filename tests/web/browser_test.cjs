@@ -1,7 +1,8 @@
 // The browser test: the browser build in Debian's headless chromium, driven by playwright-core.
 // It plays the page the way a thumb would and reads the game through window.ticketTown.
-//   node browser_test.cjs --web DIR --out DIR --chromium PATH [--frame-times]
-// --frame-times measures 600 frames instead of testing (figures only, nothing asserted).
+//   node browser_test.cjs --web DIR --out DIR --chromium PATH [--frame-times [--ratio R]]
+// --frame-times measures 600 frames instead of testing (figures only, nothing asserted), on the
+// phone's screen at device pixel ratio R (default 2).
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -11,11 +12,11 @@ const { chromium } = require("playwright-core");
 const PHONE = { width: 390, height: 844, ratio: 2 };  // a phone held upright, in CSS pixels
 
 function options() {
-  const o = { frameTimes: false };
+  const o = { frameTimes: false, ratio: String(PHONE.ratio) };
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === "--frame-times") o.frameTimes = true;
-    else if (["--web", "--out", "--chromium"].includes(argv[i])) o[argv[i].slice(2)] = argv[++i];
+    else if (["--web", "--out", "--chromium", "--ratio"].includes(argv[i])) o[argv[i].slice(2)] = argv[++i];
     else throw new Error("unknown option " + argv[i]);
   }
   for (const k of ["web", "out", "chromium"]) if (!o[k]) throw new Error("missing --" + k);
@@ -225,16 +226,38 @@ async function testPage(browser, url, out) {
   }
 }
 
-// Frame times over 600 frames of the town, with the player running. Figures only.
-async function measureFrameTimes(browser, url, out) {
+// A page that may not keep anything (storage turned off, some private modes): the game still runs
+// and tells the player their progress will not be kept.
+async function testWithoutStorage(browser, url, out) {
   const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
     deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  await context.addInitScript(() => {
+    Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
+  });
+  const page = await context.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(String(e)));
+  try {
+    await page.goto(url);
+    const s = await waitForGame(page);
+    check(s.running && s.hasPlayer, "without localStorage the game still runs");
+    const note = await page.textContent("#status");
+    check(/cannot keep a save/.test(note), "and the page says progress will not be kept", note);
+    await page.screenshot({ path: path.join(out, "no-storage.png") });
+    check(pageErrors.length === 0, "and no script errors", pageErrors);
+  } finally {
+    await context.close();
+  }
+}
+
+// Frame times over 600 frames of the town seen from the spawn (counter, queue, buses in view).
+// Figures only.
+async function measureFrameTimes(browser, url, out, ratio) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   await page.goto(url);
   await waitForGame(page, 60);
-  const cdp = await context.newCDPSession(page);
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 195, y: 620, id: 1 }] });
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 235, y: 560, id: 1 }] });
   await waitFrames(page, 600);
   const times = await page.evaluate(() => window.ticketTown.frameTimes());
   await page.screenshot({ path: path.join(out, "frame-times.png") });
@@ -244,6 +267,7 @@ async function measureFrameTimes(browser, url, out) {
     const q = (p) => v[Math.min(v.length - 1, Math.ceil(p * v.length) - 1)];
     return `median ${q(0.5).toFixed(2)} ms, p99 ${q(0.99).toFixed(2)} ms (${v.length} frames)`;
   };
+  console.log(`${PHONE.width}x${PHONE.height} CSS px at ratio ${ratio}:`);
   console.log(`frame interval (what the player sees): ${figure(times.interval)}`);
   console.log(`game work per frame (step + draw calls): ${figure(times.work)}`);
 }
@@ -255,8 +279,11 @@ async function main() {
   const browser = await chromium.launch({ executablePath: o.chromium, headless: true,
     args: ["--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"] });
   try {
-    if (o.frameTimes) await measureFrameTimes(browser, url, o.out);
-    else await testPage(browser, url, o.out);
+    if (o.frameTimes) await measureFrameTimes(browser, url, o.out, Number(o.ratio) || PHONE.ratio);
+    else {
+      await testPage(browser, url, o.out);
+      await testWithoutStorage(browser, url, o.out);
+    }
   } finally {
     await browser.close();
     server.close();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Generates scenes/town.json: the whole town, with every price and timing in one place (ECONOMY).
+"""Generates the scene files under scenes/: town.json (the whole town) and the small demo.json and
+rooms.json used by tests. Every price and timing is in one place (ECONOMY, PAYMENT, TIMES).
 
-    python3 tools/town/make_town.py            # writes scenes/town.json
-    python3 tools/town/make_town.py OUT.json
+    python3 tools/town/make_town.py            # writes scenes/*.json
+    python3 tools/town/make_town.py OUT_DIR
 
 Coordinates: x east, y up, z north; the camera looks north. Group objects sit at the origin or
 are only translated, so a child's world position is its parent's plus its own.
@@ -365,7 +366,7 @@ def game_room(town, buypoints):
                              exitTransform=ex.path, path=p.ref())
     if buypoints is not None:
         buy_zone(buypoints, "GameRoomBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
-             single(ECONOMY["game_room"], 6, room.path))
+                 single(ECONOMY["game_room"], 6, room.path))
 
 
 def lab_table(stage, name, at):
@@ -416,7 +417,7 @@ def digital_lab(town, buypoints):
     supply.add("DigitalLab_counter", table_holder=shelf.path, headphone="@Headphone")
     if buypoints is not None:
         buy_zone(buypoints, "LabBuyPoint", (X + 15, 0, Z), "Newworld_buypoint", "NewWorld_buypoint",
-             single(ECONOMY["lab"], 9, room.path))
+                 single(ECONOMY["lab"], 9, room.path))
 
 
 def discussion_room(town, buypoints):
@@ -442,7 +443,7 @@ def discussion_room(town, buypoints):
                              exitTransform=ex.path, path=p.ref())
     if buypoints is not None:
         buy_zone(buypoints, "DiscussionBuyPoint", (X, 0, Z + 15), "Newworld_buypoint", "NewWorld_buypoint",
-             single(ECONOMY["discussion_room"], 11, room.path))
+                 single(ECONOMY["discussion_room"], 11, room.path))
 
 
 def paperwork(town):
@@ -485,13 +486,9 @@ def ambience(town):
         character(c, (0.6, 0.4, 0.3), "ambient")
 
 
-def build():
-    money_templates()
-    small_templates()
-    customer_templates()
-    bus_templates()
-
-    town = Obj("Town")
+def start_area(town):
+    """Ground, bounds, the player, the camera, the wallet label and the start-up components.
+    Returns the player and the Gamemanager's object."""
     ground = Obj("Ground", town, (13, -0.5, -1))
     solid(ground, (166, 1, 126))
     visual(ground, "box", (166, 1, 126), GRASS, "ground")
@@ -529,39 +526,64 @@ def build():
     audio.add("Audiomanager", audioclips=["tick", "coin", "receipt", "bushorn", "unlock"], source=".")
     plaza = Obj("Plaza", town, (0, 0.01, -4))
     visual(plaza, "plane", (30, 0.02, 20), PAVING, "floor")
+    return player, gm, wallet
 
+
+def build(variant="town"):
+    """"town": everything; "demo": bus line 1 and its counter only; "rooms": the three rooms and the
+    paperwork corner, open from the start."""
+    templates.clear()
+    money_templates()
+    small_templates()
+    customer_templates()
+    bus_templates()
+    town = Obj("Town")
+    player, gm, wallet = start_area(town)
     paths = {1: [], 2: [], 3: []}
-    line1, _ = bus_line(town, 1, (0, 0), [-14, 0, 14], {0, 1}, paths[1], lambda root, stops: buy_zone(
-        root, "ThirdStopBuyPoint", (14, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
-        single(ECONOMY["line1_third_stop"], 1, stops[2].path)))
-    buypoints = Obj("AreaBuyPoints", town)
-    # Stays in place (only its look hidden) while it sends the line's first four passengers.
-    line2, _ = bus_line(town, 2, (60, 0), [0, 14], {0}, paths[2], lambda root, stops: buy_zone(
-        root, "SecondStopBuyPoint", (74, 0, 17), "Simple_Buypoints2", "Simplelab_buypoint2",
-        single(ECONOMY["line2_second_stop"], 3, stops[1].path, newpassengerrequired=4,
-               Buypointobjects=f"{root.path}/SecondStopBuyPoint/Look")))
-    line3, _ = bus_line(town, 3, (60, -60), [0, 14], {0}, paths[3], lambda root, stops: buy_zone(
-        root, "SecondStopBuyPoint", (74, 0, -43), "Simple_Buypoints3", "Simplelab_buypoints3",
-        single(ECONOMY["line3_second_stop"], 5, stops[1].path)))
-    buy_zone(buypoints, "Line2BuyPoint", (32, 0, 2), "Newworld_buypoint", "NewWorld_buypoint",
-             single(ECONOMY["line2_area"], 2, line2.path))
-    buy_zone(buypoints, "Line3BuyPoint", (32, 0, -22), "Newworld_buypoint", "NewWorld_buypoint",
-             single(ECONOMY["line3_area"], 4, line3.path))
+    if variant in ("town", "demo"):
+        line1, _ = bus_line(town, 1, (0, 0), [-14, 0, 14], {0, 1}, paths[1], lambda root, stops: buy_zone(
+            root, "ThirdStopBuyPoint", (14, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
+            single(ECONOMY["line1_third_stop"], 1, stops[2].path)))
+    buypoints = None
+    if variant == "town":
+        buypoints = Obj("AreaBuyPoints", town)
+        # Stays in place (only its look hidden) while it sends the line's first four passengers.
+        line2, _ = bus_line(town, 2, (60, 0), [0, 14], {0}, paths[2], lambda root, stops: buy_zone(
+            root, "SecondStopBuyPoint", (74, 0, 17), "Simple_Buypoints2", "Simplelab_buypoint2",
+            single(ECONOMY["line2_second_stop"], 3, stops[1].path, newpassengerrequired=4,
+                   Buypointobjects=f"{root.path}/SecondStopBuyPoint/Look")))
+        line3, _ = bus_line(town, 3, (60, -60), [0, 14], {0}, paths[3], lambda root, stops: buy_zone(
+            root, "SecondStopBuyPoint", (74, 0, -43), "Simple_Buypoints3", "Simplelab_buypoints3",
+            single(ECONOMY["line3_second_stop"], 5, stops[1].path)))
+        buy_zone(buypoints, "Line2BuyPoint", (32, 0, 2), "Newworld_buypoint", "NewWorld_buypoint",
+                 single(ECONOMY["line2_area"], 2, line2.path))
+        buy_zone(buypoints, "Line3BuyPoint", (32, 0, -22), "Newworld_buypoint", "NewWorld_buypoint",
+                 single(ECONOMY["line3_area"], 4, line3.path))
     gm.add("Gamemanager", total_dollar=wallet.path, paths=paths[1], paths2=paths[2], paths3=paths[3])
-
-    game_room(town, buypoints)
-    digital_lab(town, buypoints)
-    discussion_room(town, buypoints)
-    paperwork(town)
-    ambience(town)
+    if variant in ("town", "rooms"):
+        game_room(town, buypoints)
+        digital_lab(town, buypoints)
+        discussion_room(town, buypoints)
+        paperwork(town)
+    if variant == "town":
+        ambience(town)
     return [town]
+
+
+SCENES = {
+    "town.json": ("town", "The whole town. Generated by tools/town/make_town.py; edit that, not this."),
+    "demo.json": ("demo", "Bus line 1 with its counter and stops only. Generated by tools/town/make_town.py."),
+    "rooms.json": ("rooms", "The three rooms and the paperwork corner, open from the start. "
+                            "Generated by tools/town/make_town.py."),
+}
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "scenes", "town.json")
-    roots = build()
-    write(out, roots, templates, "Generated by tools/town/make_town.py; edit that file, not this one.")
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "scenes")
+    for file, (variant, comment) in SCENES.items():
+        roots = build(variant)
+        write(os.path.join(out_dir, file), roots, templates, comment)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,141 @@
+#include "app/render/screen_ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/render/thumb_stick.h"
+#include "core/gamemanager.h"
+#include "host/frontend.h"
+#include "host/object.h"
+#include "host/world.h"
+
+namespace tt::app {
+
+namespace {
+
+struct Label {
+  float x, y, depth, px;
+  std::string text;
+};
+
+struct Ring {
+  float x, y, depth, radius, fill;
+};
+
+}  // namespace
+
+bool fillsOnFloor(const GameObject& o) {
+  const GameObject* p = o.parent();
+  float base = p ? p->position().y : 0.0f;
+  return o.position().y - base < 0.3f && o.position().y < 0.5f;
+}
+
+float floorFillRadius(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (const Visual* v = p->getComponent<Visual>()) {
+      Vec3 s = scale(v->size, p->lossyScale());
+      return std::max(0.3f, 0.42f * std::min(s.x, s.z));
+    }
+  return 1.0f;
+}
+
+void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const View& v, float ratio) {
+  std::vector<Label> labels;
+  std::vector<Ring> rings;
+  world.forEachActiveInScene([&](GameObject& o) {
+    float sx, sy, depth;
+    const FillImage* fill = o.getComponent<FillImage>();
+    const WorldLabel* label = o.getComponent<WorldLabel>();
+    if ((!fill && !label) || !v.project(o.position(), sx, sy, depth)) return true;
+    float ringR = 0;
+    if (fill && fillsOnFloor(o)) fill = nullptr;  // drawn on the floor already
+    if (!fill && !label) return true;
+    if (fill) {
+      ringR = std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio);
+      rings.push_back({sx, sy, depth, ringR, fill->fillAmount()});
+    }
+    if (label && !label->text.empty()) {
+      // World-sized, but never too small to read on a phone nor big enough to hide the town.
+      float px = std::clamp(0.45f * label->size * v.focalPx / depth, 18.0f * ratio, 40.0f * ratio);
+      // A label sharing its object with a ring sits above it.
+      labels.push_back({sx, fill ? sy - ringR - 6 * ratio : sy + px * 0.35f, depth, px, label->text});
+    }
+    return true;
+  });
+  // Far first, so near ones are drawn on top.
+  std::sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return a.depth > b.depth; });
+  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth > b.depth; });
+  const float top = -1.5707963f;  // rings fill clockwise from twelve o'clock (y is down)
+  for (const Ring& r : rings) {
+    float thick = std::max(5.0f * ratio, r.radius * 0.32f);
+    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r.radius + 2 * ratio, 0, 6.2831853f, {0, 0, 0, 0.35f});
+    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, 0, 6.2831853f,
+                 {1, 1, 1, 0.35f});
+    if (r.fill > 0)
+      overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, top,
+                   top + 6.2831853f * r.fill, {0.3f, 0.9f, 0.35f, 1});
+  }
+  for (const Label& l : labels) {
+    float w = font.width(l.text, l.px);
+    font.draw(overlay, l.text, l.x - w * 0.5f, l.y, l.px, {1, 1, 1, 1}, {0.1f, 0.1f, 0.15f, 0.9f},
+              std::max(1.5f, l.px * 0.08f));
+  }
+}
+
+void drawHud(Overlay& overlay, const Font& font, const World& world, int w, float ratio) {
+  auto labels = world.findAllInScene<ScreenLabel>();
+  // The wallet leads, wherever its label sits in the scene.
+  const ScreenLabel* wallet = nullptr;
+  if (Gamemanager* gm = Gamemanager::inst.get(); gm && &gm->world() == &world) wallet = gm->total_dollar.get();
+  if (auto it = std::find(labels.begin(), labels.end(), wallet); it != labels.end()) std::rotate(labels.begin(), it, it + 1);
+  float y = 14 * ratio;
+  bool headline = true;
+  for (const ScreenLabel* l : labels) {
+    if (l->text.empty()) continue;
+    float px = (headline ? 38.0f : 22.0f) * ratio;
+    float tw = font.width(l->text, px);
+    float icon = headline ? px * 1.1f : 0;
+    float pad = 14 * ratio, gap = headline ? 10 * ratio : 0;
+    float boxW = tw + icon + gap + 2 * pad, boxH = px * 1.35f;
+    float x0 = (float(w) - boxW) * 0.5f;
+    overlay.roundedRect(x0, y, x0 + boxW, y + boxH, boxH * 0.5f, {0.1f, 0.12f, 0.18f, 0.72f});
+    if (headline) {
+      // The money icon: a green note with a dollar sign.
+      float ix = x0 + pad, iy = y + (boxH - icon * 0.72f) * 0.5f;
+      overlay.roundedRect(ix, iy, ix + icon, iy + icon * 0.72f, icon * 0.12f, {0.25f, 0.75f, 0.3f, 1});
+      overlay.roundedRect(ix + icon * 0.08f, iy + icon * 0.08f, ix + icon * 0.92f, iy + icon * 0.64f, icon * 0.08f,
+                          {0.4f, 0.88f, 0.45f, 1});
+      float dpx = icon * 0.62f;
+      font.draw(overlay, "$", ix + (icon - font.width("$", dpx)) * 0.5f, iy + icon * 0.58f, dpx,
+                {0.1f, 0.4f, 0.15f, 1}, {}, 0);
+    }
+    font.draw(overlay, l->text, x0 + pad + icon + gap, y + boxH * 0.5f + px * 0.36f, px,
+              headline ? Rgba{1, 0.9f, 0.3f, 1} : Rgba{1, 1, 1, 1}, {0, 0, 0, 0.6f}, headline ? 2 * ratio : 0);
+    y += boxH + 8 * ratio;
+    headline = false;
+  }
+}
+
+void drawStick(Overlay& overlay, const Font& font, const ThumbStick& stick, int w, int h, float ratio) {
+  if (!stick.used()) {
+    // Until the first touch: where the stick will be, and what to do with it.
+    float r = stick.radiusPx() * 0.8f, cx = float(w) * 0.5f, cy = float(h) - r - 60 * ratio;
+    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.5f});
+    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.45f});
+    const char* hint = "Drag anywhere to move";
+    float px = 20 * ratio;
+    font.draw(overlay, hint, cx - font.width(hint, px) * 0.5f, cy + r + 30 * ratio, px, {1, 1, 1, 1},
+              {0.1f, 0.1f, 0.15f, 0.8f}, 1.5f * ratio);
+    return;
+  }
+  if (!stick.pressed()) return;
+  Vec2 o = stick.origin(), t = stick.thumb();
+  float r = stick.radiusPx();
+  overlay.ring({o.x, o.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r, 0, 6.2831853f, {0.1f, 0.1f, 0.15f, 0.25f});
+  overlay.ring({o.x, o.y, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.6f});
+  overlay.ring({t.x, t.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.85f});
+}
+
+}  // namespace tt::app
