@@ -30,9 +30,12 @@ constexpr float kCorner = 0.3f;           // close enough to a corner to head fo
 constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more than it has
 constexpr double kCooldownSeconds = 25;
 constexpr float kGrabDistance = 4;       // money this close is picked up on the way
-constexpr int kLotsOfMoney = 8;           // items lying about that are worth a round of collecting
+constexpr double kAging = 0.5;            // a second of waiting counts as half a second less walking
+constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting
+constexpr double kNeglectSeconds = 60;    // then it leaves a busy counter to serve the others
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
-constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
+constexpr float kFullSpeedStep = 0.1f;
+constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly    // distance covered in one frame at full deflection
 
 uint64_t keyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.gen; }
 
@@ -166,11 +169,56 @@ void Autopilot::look() {
     }
     return true;
   });
+
+  // When each counter and stop began to have someone waiting.
+  std::map<uint64_t, double> since;
+  for (const Target& t : seen_) {
+    if ((t.kind != Goal::Counter && t.kind != Goal::Stop) || t.waiting <= 0) continue;
+    auto old = waitingSince_.find(keyOf(t.id));
+    since[keyOf(t.id)] = old != waitingSince_.end() ? old->second : world_.time();
+  }
+  waitingSince_.swap(since);
 }
 
 Vec3 Autopilot::playerPosition() const {
   Playermanager* pm = Playermanager::inst.get();
   return pm ? pm->gameObject().position() : Vec3{};
+}
+
+double Autopilot::waited(const Target& t) const {
+  auto since = waitingSince_.find(keyOf(t.id));
+  return since != waitingSince_.end() ? world_.time() - since->second : 0;
+}
+
+// The next errand among counters, stops and money: the nearest one, with waiting time counting in
+// favour, so that the round it makes stays short and nobody waits for ever.
+const Autopilot::Target* Autopilot::bestErrand() const {
+  Vec3 at = playerPosition();
+  const Target* best = nullptr;
+  double bestCost = 0;
+  for (const Target& t : seen_) {
+    double bonus;
+    if (t.kind == Goal::Money) {
+      bonus = kMoneyBonus;
+    } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
+      if (t.waiting <= 0 || coolingDown(t.id)) continue;
+      bonus = kAging * waited(t);
+    } else {
+      continue;
+    }
+    double cost = distance(flat(at), flat(t.spot)) / kWalkSpeed - bonus;
+    if (!best || cost < bestCost) best = &t, bestCost = cost;
+  }
+  return best;
+}
+
+// Someone elsewhere has waited too long to keep serving here.
+bool Autopilot::someoneNeglected() const {
+  for (const Target& t : seen_)
+    if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 && !(t.kind == goal_.kind && t.id == goal_.id) &&
+        !coolingDown(t.id) && waited(t) > kNeglectSeconds)
+      return true;
+  return false;
 }
 
 const Autopilot::Target* Autopilot::nearest(Goal kind) const {
@@ -241,11 +289,8 @@ void Autopilot::decide() {
   }
 
   const Target* next = nullptr;
-  // Money lying close by is worth the detour whatever else waits, and so is a lot of it anywhere:
-  // the customers it would serve instead pay later, the money on the floor buys things now.
-  int moneyItems = int(std::count_if(seen_.begin(), seen_.end(), [](const Target& t) { return t.kind == Goal::Money; }));
-  if (const Target* m = nearest(Goal::Money);
-      m && (moneyItems >= kLotsOfMoney || distance(flat(playerPosition()), flat(m->spot)) < kGrabDistance))
+  // Money lying close by is worth the detour whatever else waits.
+  if (const Target* m = nearest(Goal::Money); m && distance(flat(playerPosition()), flat(m->spot)) < kGrabDistance)
     next = m;
   // A purchase it can make now comes first: a stop's upgrade shows only while its bus stands
   // empty, and every purchase brings more customers; those waiting keep waiting meanwhile.
@@ -259,13 +304,12 @@ void Autopilot::decide() {
     // the queue to step up, instead of running to and fro.
     const Target* t = current();
     if (t && t->waiting > 0) lastBusy_ = now;
-    if (!coolingDown(goal_.id)) {
+    if (!coolingDown(goal_.id) && !someoneNeglected()) {
       if (t && t->waiting > 0) next = t;
       else if (now - lastBusy_ < kLingerSeconds) return;
     }
   }
-  for (Goal kind : {Goal::Counter, Goal::Stop, Goal::Money})
-    if (!next) next = nearest(kind);
+  if (!next) next = bestErrand();
   // Nothing else to do: pay into the cheapest one; what is paid stays paid.
   if (!next && cheapest && wallet > 0) next = cheapest;
 

@@ -2,10 +2,11 @@
 // screen (who waits where, where money lies, what a buy point still costs, the wallet) and only
 // ever moves the joystick; it finds its way with the navigation grid.
 //
-// What it does, most urgent first: serve customers waiting at a counter, stand at a stop where
-// passengers wait to pay, collect money, then stand on the buy point it can best afford (the
-// cheapest one it can pay off, staying until it is done; with none payable, it pays into the
-// cheapest one while nothing else needs it).
+// What it does: a purchase it can pay off now comes first (the cheapest; it stays on the buy point
+// until it is done). Otherwise it serves where it stands while people wait there, and else goes
+// on the nearest errand: a counter where customers wait, a stop where passengers wait to pay, or
+// money on the floor, with waiting time counting in favour so that nobody waits for ever. With
+// nothing else to do it pays into the cheapest buy point; what is paid stays paid.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -53,6 +54,9 @@ class Autopilot {
   Vec3 playerPosition() const;
   void checkProgress();
   const Target* nearest(Goal kind) const;
+  const Target* bestErrand() const;
+  bool someoneNeglected() const;
+  double waited(const Target& t) const;
   bool coolingDown(ObjectId id) const;
 
   World& world_;
@@ -64,6 +68,7 @@ class Autopilot {
   std::vector<uint64_t> watched_;   // who waited there then
   double lastBusy_ = 0;             // someone last waited at the current counter or stop
   std::map<uint64_t, double> cooldown_;  // targets that made no progress, until this time
+  std::map<uint64_t, double> waitingSince_;  // counters and stops where someone waits, since
 
   std::vector<Vec3> path_;     // corners still ahead
   Vec3 pathEnd_;

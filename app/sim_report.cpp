@@ -92,8 +92,8 @@ std::string summaryJson(const SimRun& run, const RunInfo& info) {
   j["dispatched"] = st.dispatched;
   // The progress as stored at the end: owed and paid amounts, unlocked flags, stage counters.
   json store = json::object();
-  for (const auto& [key, value] : run.store().all())
-    std::visit([&](const auto& v) { store[key] = v; }, value);
+  for (const auto& entry : run.store().all())
+    std::visit([&](const auto& v) { store[entry.first] = v; }, entry.second);
   j["store"] = store;
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -62,6 +62,7 @@ SimRun::SimRun(SimConfig config) {
   world_->addEventListener([this](const WorldEvent& e) {
     if (onEvent) onEvent(e);
   });
+  world_->log().echo = [this](std::string_view line) { world_->emit(WorldEvent::LogLine, line); };
 
   std::string scene = config.scene.empty() ? defaultScenePath() : config.scene;
   SceneLoadResult r = loadSceneFile(*world_, scene);

@@ -119,6 +119,7 @@ class Component {
   bool startQueued_ = false;  // in World::pendingStart_
   bool alive_ = true;
   bool removeRequested_ = false;
+  uint32_t hookBits_ = 0;  // hookBits(), kept at addComponent
 };
 
 template <class T>

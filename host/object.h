@@ -70,8 +70,15 @@ class GameObject {
   // Inactive objects are skipped.
   template <class T> T* findInChildren() const;
 
+  // When this object's own local pose or parent last changed, on the world's pose clock; and the
+  // newest such change of the object and its ancestors. Anything derived from the world pose at
+  // clock value t still holds while chainPoseStamp() <= t (collider shapes, path samples).
+  uint64_t poseStamp() const { return poseStamp_; }
+  uint64_t chainPoseStamp() const;
+
  private:
   friend class World;
+  friend class Physics;
   World* world_ = nullptr;
   ObjectId id_;
   ObjectId parent_;
@@ -85,9 +92,11 @@ class GameObject {
   bool destroyRequested_ = false;
   bool everActive_ = false;  // creation hooks have run
   bool wasActive_ = false;   // last known activeInHierarchy, for enable / disable hooks
+  int bodyCount_ = 0;        // rigid bodies and character movers on this object (see Physics)
+  uint64_t poseStamp_ = 0;
   // World pose, remembered until any pose in the world changes (World::poseEpoch_): physics and
   // the game ask for the same poses many times between two moves.
-  void poseChanged();
+  void poseChanged();  // stamps this object and advances the world's pose clock
   mutable Vec3 cachedPosition_;
   mutable Quat cachedRotation_;
   mutable Vec3 cachedScale_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "host/object.h"
@@ -312,6 +313,50 @@ bool finiteShape(const Shape& s) {
          std::isfinite(s.r);
 }
 
+// A collider's world shape, kept while its fields and the poses of its parent chain stay as they
+// were: most colliders (walls, zones, seats) never move, and movers stand still between frames.
+struct ShapeMemo {
+  uint64_t at = 0;  // world pose clock when computed; 0: never
+  Vec3 center;
+  float dims[3] = {};  // box size; sphere radius; capsule radius and height
+  Shape shape;
+  Aabb box;
+  bool finite = false;
+};
+
+void dimsOf(const Collider& col, float (&d)[3]) {
+  d[0] = d[1] = d[2] = 0;
+  switch (col.shape()) {
+    case ColliderShape::Box: {
+      Vec3 sz = static_cast<const BoxCollider&>(col).size;
+      d[0] = sz.x; d[1] = sz.y; d[2] = sz.z;
+      break;
+    }
+    case ColliderShape::Sphere: d[0] = static_cast<const SphereCollider&>(col).radius; break;
+    case ColliderShape::Capsule: {
+      const auto& cp = static_cast<const CapsuleCollider&>(col);
+      d[0] = cp.radius; d[1] = cp.height;
+      break;
+    }
+  }
+}
+
+// Recomputes `m` unless it still holds for `col` (bitwise the same fields, no pose change since).
+const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock) {
+  float d[3];
+  dimsOf(col, d);
+  if (m.at != 0 && chainStamp <= m.at && std::memcmp(&m.center, &col.center, sizeof(Vec3)) == 0 &&
+      std::memcmp(m.dims, d, sizeof d) == 0)
+    return m;
+  m.at = clock;
+  m.center = col.center;
+  std::memcpy(m.dims, d, sizeof d);
+  m.shape = shapeOf(col);
+  m.finite = finiteShape(m.shape);
+  m.box = boundsOf(m.shape);
+  return m;
+}
+
 }  // namespace
 
 // ---- colliders and bodies ------------------------------------------------------------------------
@@ -328,8 +373,6 @@ bool Collider::participates() const {
 
 GameObject* Collider::bodyObject() const { return world().physics().bodyOf(gameObject()); }
 
-Aabb Collider::worldBounds() const { return boundsOf(shapeOf(*this)); }
-
 void Collider::awake() { world().physics().addCollider(*this); }
 void Collider::onDestroy() { world().physics().removeCollider(*this); }
 
@@ -340,18 +383,30 @@ void CharacterController::onDestroy() { world().physics().removeBody(*this); }
 
 GameObject* Physics::bodyOf(const GameObject& obj) const {
   for (const GameObject* o = &obj; o; o = o->parent())
-    if (bodyObjects_.count(o->id())) return const_cast<GameObject*>(o);
+    if (o->bodyCount_ > 0) return const_cast<GameObject*>(o);
   return nullptr;
 }
 
+bool Physics::chainOf(const GameObject& obj, GameObject*& body, uint64_t& poseStamp) const {
+  bool active = !obj.template_;
+  body = nullptr;
+  poseStamp = 0;
+  for (const GameObject* o = &obj; o; o = o->parent()) {
+    active = active && o->active_;
+    if (!body && o->bodyCount_ > 0) body = const_cast<GameObject*>(o);
+    poseStamp = std::max(poseStamp, o->poseStamp_);
+  }
+  return active;
+}
+
 void Physics::addBody(Component& c) {
-  ++bodyObjects_[c.gameObject().id()];
+  ++c.gameObject().bodyCount_;
   if (dynamic_cast<RigidBody*>(&c)) rigidBodies_.push_back(c.id());
 }
 
 void Physics::removeBody(Component& c) {
-  auto it = bodyObjects_.find(c.gameObject().id());
-  if (it != bodyObjects_.end() && --it->second <= 0) bodyObjects_.erase(it);
+  int& n = c.gameObject().bodyCount_;
+  if (n > 0) --n;
 }
 
 void Physics::moveBodies(double dt) {
@@ -377,7 +432,7 @@ struct Proxy {
   Collider* col = nullptr;
   GameObject* obj = nullptr;
   GameObject* body = nullptr;  // nullptr: static
-  Shape shape;
+  const Shape* shape = nullptr;  // in Broad::memos, which stay put for the whole step
   Aabb box;
   bool trigger = false;
 };
@@ -433,7 +488,10 @@ bool mayReport(const Proxy& a, const Proxy& b) {
 
 }  // namespace
 
+struct Physics::Memo : ShapeMemo {};
+
 struct Physics::Broad {
+  std::vector<Memo> memos;  // by collider slot (Physics::colliders_)
   std::vector<Proxy> moving, statics;
   // Static grid, rebuilt only when a static collider appears, goes or moves.
   std::vector<std::pair<ComponentId, Aabb>> staticKey;
@@ -453,7 +511,7 @@ struct Physics::Broad {
   std::vector<Found> found;
 
   void add(const Proxy& p, const Proxy& q) {
-    if (!overlaps(p.shape, q.shape)) return;
+    if (!overlaps(*p.shape, *q.shape)) return;
     bool pFirst = p.id.index < q.id.index;
     const Proxy& a = pFirst ? p : q;
     const Proxy& b = pFirst ? q : p;
@@ -558,10 +616,23 @@ struct Physics::Broad {
 Physics::Physics(World& w) : world_(w), broad_(std::make_unique<Broad>()) {}
 Physics::~Physics() = default;
 
+const Physics::Memo* Physics::memoOf(const Collider& c, uint64_t chainPoseStamp) const {
+  if (c.slot_ >= colliders_.size() || !(colliders_[c.slot_] == c.id())) return nullptr;
+  Memo& m = broad_->memos[c.slot_];
+  refreshMemo(m, c, chainPoseStamp, world_.poseClock());
+  return &m;
+}
+
+Aabb Collider::worldBounds() const {
+  if (auto* m = world().physics().memoOf(*this, gameObject().chainPoseStamp())) return m->box;
+  return boundsOf(shapeOf(*this));
+}
+
 void Physics::addCollider(Collider& c) {
   if (c.slot_ < colliders_.size() && colliders_[c.slot_] == c.id()) return;
   c.slot_ = uint32_t(colliders_.size());
   colliders_.push_back(c.id());
+  broad_->memos.emplace_back();
 }
 
 void Physics::removeCollider(Collider& c) {
@@ -571,6 +642,8 @@ void Physics::removeCollider(Collider& c) {
   if (slot >= colliders_.size() || !(colliders_[slot] == id)) return;
   colliders_[slot] = colliders_.back();
   colliders_.pop_back();
+  broad_->memos[slot] = broad_->memos.back();
+  broad_->memos.pop_back();
   if (slot < colliders_.size())
     if (auto* moved = static_cast<Collider*>(world_.get(colliders_[slot]))) moved->slot_ = slot;
   c.slot_ = UINT32_MAX;
@@ -581,17 +654,21 @@ void Physics::findOverlaps() {
   bp.moving.clear();
   bp.statics.clear();
   bp.found.clear();
-  for (ComponentId id : colliders_) {
+  uint64_t clock = world_.poseClock();
+  for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
+    ComponentId id = colliders_[slot];
     auto* col = static_cast<Collider*>(world_.get(id));
-    if (!col || !col->participates()) continue;
+    if (!col || !col->alive() || !col->enabled_) continue;
     Proxy p;
+    uint64_t stamp;
+    p.obj = &col->gameObject();
+    if (!chainOf(*p.obj, p.body, stamp)) continue;  // not active in the hierarchy
+    const ShapeMemo& m = refreshMemo(bp.memos[slot], *col, stamp, clock);
+    if (!m.finite) continue;
     p.id = id;
     p.col = col;
-    p.obj = &col->gameObject();
-    p.body = bodyOf(*p.obj);
-    p.shape = shapeOf(*col);
-    if (!finiteShape(p.shape)) continue;
-    p.box = boundsOf(p.shape);
+    p.shape = &m.shape;
+    p.box = m.box;
     p.trigger = col->isTrigger;
     (p.body ? bp.moving : bp.statics).push_back(p);
   }
@@ -608,6 +685,7 @@ void Physics::findOverlaps() {
 struct Physics::Event {
   PairKey key;
   World::TriggerPhase phase;
+  PairState* st;  // node pointers stay valid until that pair is erased
 };
 
 namespace {
@@ -633,21 +711,19 @@ void Physics::step(double dt) {
       st.recv[2] = f.b->obj->id();
       if (f.b->body && f.b->body != f.b->obj) st.recv[3] = f.b->body->id();
     }
-    stays.push_back({f.key, fresh ? World::TriggerPhase::Enter : World::TriggerPhase::Stay});
+    stays.push_back({f.key, fresh ? World::TriggerPhase::Enter : World::TriggerPhase::Stay, &st});
   }
   // Pairs not seen this step have separated or lost a side (disabled, deactivated).
   for (auto& [key, st] : pairs_)
-    if (st.lastStep != stepCount_) events.push_back({key, World::TriggerPhase::Exit});
+    if (st.lastStep != stepCount_) events.push_back({key, World::TriggerPhase::Exit, &st});
   std::sort(events.begin(), events.end(),
             [](const Event& x, const Event& y) { return keyLess(x.key.a, x.key.b, y.key.a, y.key.b); });
   events.insert(events.end(), stays.begin(), stays.end());
   dispatch(events);
 }
 
-void Physics::report(const PairKey& key, int r, World::TriggerPhase phase) {
-  auto it = pairs_.find(key);
-  if (it == pairs_.end() || it->second.recv[r].isNull()) return;
-  PairState& st = it->second;
+void Physics::report(PairState& st, int r, World::TriggerPhase phase) {
+  if (st.recv[r].isNull()) return;
   uint8_t bit = uint8_t(1u << r);
   if (phase == World::TriggerPhase::Enter) st.entered |= bit;
   else if (!(st.entered & bit)) return;
@@ -657,17 +733,29 @@ void Physics::report(const PairKey& key, int r, World::TriggerPhase phase) {
   if (receiver && other) world_.reportTrigger(*receiver, *other, phase);
 }
 
+void Physics::erasePair(const PairKey& key) {
+  if (pairs_.erase(key)) ++pairErasures_;
+}
+
 void Physics::dispatch(const std::vector<Event>& events) {
+  // Each key comes once in `events`, so erasing the current exit leaves the other pointers good;
+  // only a pair ended from elsewhere (a destroy) makes them look their pair up again.
+  const uint64_t erasuresBefore = pairErasures_;
   for (const Event& e : events) {
-    if (!pairs_.count(e.key)) continue;  // ended meanwhile by a destroy
+    auto live = [&]() -> PairState* {
+      if (pairErasures_ == erasuresBefore) return e.st;
+      auto it = pairs_.find(e.key);
+      return it == pairs_.end() ? nullptr : &it->second;
+    };
+    if (!live()) continue;  // ended meanwhile by a destroy
     for (int side = 0; side < 2; ++side) {
       if (e.phase == World::TriggerPhase::Exit) {
         // A side that no longer takes part (disabled, deactivated) hears nothing.
         auto* col = static_cast<Collider*>(world_.get(side == 0 ? e.key.a : e.key.b));
         if (!col || !col->participates()) continue;
       }
-      report(e.key, side * 2, e.phase);
-      report(e.key, side * 2 + 1, e.phase);
+      for (int r = side * 2; r <= side * 2 + 1; ++r)
+        if (PairState* st = live()) report(*st, r, e.phase);
     }
     if (e.phase == World::TriggerPhase::Exit) pairs_.erase(e.key);
   }
@@ -686,10 +774,12 @@ void Physics::endPairs(Leaving leaving) {
       ComponentId self = side == 0 ? key.a : key.b;
       auto* col = static_cast<Collider*>(world_.get(self));
       if (leaving(self) || !col || !col->participates()) continue;
-      report(key, side * 2, World::TriggerPhase::Exit);
-      report(key, side * 2 + 1, World::TriggerPhase::Exit);
+      for (int r = side * 2; r <= side * 2 + 1; ++r) {
+        auto it = pairs_.find(key);
+        if (it != pairs_.end()) report(it->second, r, World::TriggerPhase::Exit);
+      }
     }
-    pairs_.erase(key);
+    erasePair(key);
   }
 }
 
@@ -706,7 +796,11 @@ std::vector<Collider*> Physics::overlapSolids(const Aabb& box) const {
   std::vector<Collider*> out;
   for (ComponentId id : colliders_) {
     auto* col = static_cast<Collider*>(world_.get(id));
-    if (col && !col->isTrigger && col->participates() && col->worldBounds().overlaps(box)) out.push_back(col);
+    if (!col || col->isTrigger || !col->alive() || !col->enabled_) continue;
+    GameObject* body;
+    uint64_t stamp;
+    if (!chainOf(col->gameObject(), body, stamp)) continue;
+    if (memoOf(*col, stamp)->box.overlaps(box)) out.push_back(col);
   }
   return out;
 }
@@ -718,8 +812,11 @@ float Physics::raycastSolid(Vec3 origin, Vec3 dir, float maxDistance) const {
   float best = -1;
   for (ComponentId id : colliders_) {
     auto* col = static_cast<Collider*>(world_.get(id));
-    if (!col || col->isTrigger || !col->participates()) continue;
-    float t = raycast(shapeOf(*col), origin, d, maxDistance);
+    if (!col || col->isTrigger || !col->alive() || !col->enabled_) continue;
+    GameObject* body;
+    uint64_t stamp;
+    if (!chainOf(col->gameObject(), body, stamp)) continue;
+    float t = raycast(memoOf(*col, stamp)->shape, origin, d, maxDistance);
     if (t >= 0 && t <= maxDistance && (best < 0 || t < best)) best = t;
   }
   return best;
@@ -738,13 +835,15 @@ void CharacterController::move(Vec3 motion) {
   Aabb from = boundsOf(cap);
   Vec3 margin{0.01f, 0.01f, 0.01f};
   Aabb sweep{vmin(from.min, from.min + motion) - margin, vmax(from.max, from.max + motion) + margin};
-  std::vector<Shape> solids;
+  std::vector<const Shape*> solids;
   for (ComponentId id : ph.colliders_) {
     auto* col = static_cast<Collider*>(world().get(id));
-    if (!col || col->isTrigger || !col->participates()) continue;
-    if (ph.bodyOf(col->gameObject()) == &o) continue;
-    Shape s = shapeOf(*col);
-    if (finiteShape(s) && boundsOf(s).overlaps(sweep)) solids.push_back(s);
+    if (!col || col->isTrigger || !col->alive() || !col->enabled()) continue;
+    GameObject* body;
+    uint64_t stamp;
+    if (!ph.chainOf(col->gameObject(), body, stamp) || body == &o) continue;
+    const Physics::Memo* m = ph.memoOf(*col, stamp);
+    if (m->finite && m->box.overlaps(sweep)) solids.push_back(&m->shape);
   }
 
   // Sub-steps of at most half the radius, so a thin wall is never stepped over.
@@ -762,8 +861,8 @@ void CharacterController::move(Vec3 motion) {
       moved.p0 += disp;
       moved.p1 += disp;
       Contact deepest;
-      for (const Shape& s : solids) {
-        Contact ct = penetration(moved, s);
+      for (const Shape* s : solids) {
+        Contact ct = penetration(moved, *s);
         if (ct.depth > deepest.depth) deepest = ct;
       }
       if (deepest.depth <= 1e-6f) break;

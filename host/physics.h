@@ -161,25 +161,33 @@ class Physics {
     ObjectId recv[4];
     uint8_t entered = 0;
   };
-  struct Broad;  // broad-phase grids and scratch, in physics.cpp
+  struct Broad;  // broad-phase grids, collider shapes and scratch, in physics.cpp
   struct Event;
+  struct Memo;   // a collider's world shape, kept until its fields or poses change
 
   void moveBodies(double dt);
   void findOverlaps();
   void dispatch(const std::vector<Event>& events);
-  void report(const PairKey& key, int receiver, World::TriggerPhase phase);
+  void report(PairState& st, int receiver, World::TriggerPhase phase);
+  void erasePair(const PairKey& key);
   // Ends every pair with a leaving side; exits go to the remaining side only.
   template <class Leaving> void endPairs(Leaving leaving);
   void addBody(Component& c);
   void removeBody(Component& c);
+  // One walk up the parent chain: whether `obj` is active in the hierarchy, the object of its
+  // body (nullptr: none) and the newest pose stamp of the chain.
+  bool chainOf(const GameObject& obj, GameObject*& body, uint64_t& poseStamp) const;
+  // The kept shape of a registered collider (nullptr: not registered), up to date.
+  const Memo* memoOf(const Collider& c, uint64_t chainPoseStamp) const;
 
   World& world_;
   std::vector<ComponentId> colliders_;
   std::unordered_map<PairKey, PairState, PairHash> pairs_;
+  uint64_t pairErasures_ = 0;  // a PairState* taken earlier is stale once this moves
   uint64_t stepCount_ = 0;
   std::vector<ComponentId> rigidBodies_;              // moved each step; dead ids dropped lazily
-  std::unordered_map<ObjectId, int> bodyObjects_;     // objects carrying a body, by count
   std::unique_ptr<Broad> broad_;
+  friend class Collider;
   friend class RigidBody;
   friend class CharacterController;
 };

@@ -31,12 +31,11 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
 }  // namespace
 
 void SplinePath::refresh() const {
-  // Every follower asks several times a frame; paths rarely move, so their transform is looked at
-  // once per frame (a path moved mid-frame is picked up in the next one).
-  uint64_t now = world().frameCount();
-  if (cacheValid_ && cachedAtFrame_ == now && cachedPoints_ == points) return;
-  cachedAtFrame_ = now;
+  // Every follower asks several times a frame and paths rarely move: while neither the points nor
+  // the pose of the path's object or an ancestor changed, the samples stand as they are.
   const GameObject& obj = gameObject();
+  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && cachedPoints_ == points) return;
+  cachedAtClock_ = world().poseClock();
   Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}),
                    obj.transformPoint({0, 1, 0}), obj.transformPoint({0, 0, 1})};
   if (cacheValid_ && cachedPoints_ == points && std::equal(frame, frame + 4, cachedFrame_)) return;

@@ -32,7 +32,7 @@ class SplinePath : public ComponentT<SplinePath> {
   mutable std::vector<Vec3> cachedPoints_;
   mutable Vec3 cachedFrame_[4];             // the object's transform of origin and unit axes
   mutable bool cacheValid_ = false;
-  mutable uint64_t cachedAtFrame_ = 0;
+  mutable uint64_t cachedAtClock_ = 0;        // world pose clock when the frame was last read
   mutable std::vector<Vec3> samples_;       // world positions along the curve
   mutable std::vector<float> cumulative_;   // arc length at each sample
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "host/frontend.h"
 #include "host/nav.h"
@@ -144,16 +146,33 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
   if (!template_ && wasActive != activeInHierarchy()) world_->hierarchyActivationChanged(*this);
 }
 
-void GameObject::poseChanged() { ++world_->poseEpoch_; }
+void GameObject::poseChanged() { poseStamp_ = ++world_->poseEpoch_; }
+
+uint64_t GameObject::chainPoseStamp() const {
+  uint64_t newest = 0;
+  for (const GameObject* o = this; o; o = o->parent()) newest = std::max(newest, o->poseStamp_);
+  return newest;
+}
+
+namespace {
+// Writes a pose value; true if any bit changed. Objects set to the same pose every frame then
+// keep what was derived from it. (-0 and 0 count as different: they may round differently.)
+template <class V>
+bool assignPose(V& to, const V& from) {
+  bool changed = std::memcmp(&to, &from, sizeof(V)) != 0;
+  to = from;
+  return changed;
+}
+}  // namespace
 
 void GameObject::setLocalPosition(Vec3 p) {
-  if (p.isFinite()) localPosition_ = p, poseChanged();
+  if (p.isFinite() && assignPose(localPosition_, p)) poseChanged();
 }
 void GameObject::setLocalRotation(Quat q) {
-  if (q.isFinite()) localRotation_ = q.normalized(), poseChanged();
+  if (q.isFinite() && assignPose(localRotation_, q.normalized())) poseChanged();
 }
 void GameObject::setLocalScale(Vec3 s) {
-  if (s.isFinite()) localScale_ = s, poseChanged();
+  if (s.isFinite() && assignPose(localScale_, s)) poseChanged();
 }
 
 // The remembered values are computed exactly as before, so they are the same to the last bit.
@@ -198,15 +217,13 @@ Vec3 GameObject::inverseTransformPoint(Vec3 w) const {
 void GameObject::setPosition(Vec3 p) {
   if (!p.isFinite()) return;
   const GameObject* par = parent();
-  localPosition_ = par ? par->inverseTransformPoint(p) : p;
-  poseChanged();
+  if (assignPose(localPosition_, par ? par->inverseTransformPoint(p) : p)) poseChanged();
 }
 
 void GameObject::setRotation(Quat q) {
   if (!q.isFinite()) return;
   const GameObject* par = parent();
-  localRotation_ = (par ? par->rotation().inverse() * q : q).normalized();
-  poseChanged();
+  if (assignPose(localRotation_, (par ? par->rotation().inverse() * q : q).normalized())) poseChanged();
 }
 
 // ---- world -----------------------------------------------------------------------------------------
@@ -275,6 +292,7 @@ GameObject& World::newObject(std::string name, GameObject* parent, bool isTempla
   o.id_ = {index, slot.gen};
   o.name = std::move(name);
   o.template_ = isTemplate || (parent && parent->template_);
+  o.poseChanged();
   if (parent) {
     attachChild(*parent, o);
   } else {
@@ -302,7 +320,7 @@ GameObject& World::createTemplate(std::string name, GameObject* parent) {
 
 void World::attachChild(GameObject& parent, GameObject& child, int index) {
   child.parent_ = parent.id_;
-  ++poseEpoch_;
+  child.poseChanged();
   if (index < 0 || index > int(parent.children_.size()))
     parent.children_.push_back(child.id_);
   else
@@ -313,7 +331,7 @@ void World::detach(GameObject& o) {
   auto& list = o.parent() ? o.parent()->children_ : (o.template_ ? templateRoots_ : roots_);
   list.erase(std::remove(list.begin(), list.end(), o.id_), list.end());
   o.parent_ = {};
-  ++poseEpoch_;
+  o.poseChanged();
 }
 
 Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
@@ -332,7 +350,7 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   comp.object_ = obj.id_;
   comp.id_ = {index, slot.gen};
   obj.components_.push_back(comp.id_);
-  uint32_t bits = comp.hookBits();
+  uint32_t bits = comp.hookBits_ = comp.hookBits();
   if (bits & kHookUpdate) hookLists_[0].push_back(comp.id_);
   if (bits & kHookLateUpdate) hookLists_[1].push_back(comp.id_);
   if (bits & kHookFixedUpdate) hookLists_[2].push_back(comp.id_);
@@ -736,15 +754,32 @@ void World::dispatchHook(int list, void (Component::*hook)()) {
 
 void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase phase) {
   if (receiver.destroyRequested_ || !receiver.wasActive_) return;
+  // Most receivers (walls, seats, bodies of buses) have no trigger hooks at all.
+  auto listens = [&](ComponentId cid) {
+    Component* c = get(cid);
+    return c && (c->hookBits_ & kHookTrigger);
+  };
+  if (std::none_of(receiver.components_.begin(), receiver.components_.end(), listens)) return;
   ObjectRef otherRef = other.ref();
   ObjectId rid = receiver.id_;
   CallScope scope(*this);
-  for (ComponentId cid : std::vector<ComponentId>(receiver.components_)) {
-    Component* c = get(cid);
+  // The hooks may add or remove components: walk the list as it was.
+  ComponentId few[8];
+  std::vector<ComponentId> many;
+  const ComponentId* list = few;
+  size_t n = receiver.components_.size();
+  if (n <= std::size(few)) {
+    std::copy(receiver.components_.begin(), receiver.components_.end(), few);
+  } else {
+    many = receiver.components_;
+    list = many.data();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = get(list[i]);
     GameObject* r = get(rid);
     GameObject* o = otherRef.get();
     if (!c || !r || !o || r->destroyRequested_ || !r->wasActive_) return;
-    if (!(c->hookBits() & kHookTrigger)) continue;
+    if (!(c->hookBits_ & kHookTrigger)) continue;
     ensureStarted(*c);
     if (!c->alive_) continue;
     switch (phase) {

@@ -120,6 +120,8 @@ class World {
   double time() const { return time_; }
   float deltaTime() const { return float(dt_); }
   uint64_t frameCount() const { return frame_; }
+  // Advances with every change of a local pose or parent (see GameObject::poseStamp()).
+  uint64_t poseClock() const { return poseEpoch_; }
 
   // Every game call (hooks, timers, tween completions, trigger reports) runs inside a scope; when
   // the outermost one closes, requested destroys and removals take effect.

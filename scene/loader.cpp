@@ -65,6 +65,10 @@ class Loader {
     } catch (const json::parse_error& e) {
       error("", "not valid JSON: " + lineColumn(text, e.byte) + ": " + shortMessage(e.what()));
       return finish();
+    } catch (const json::exception& e) {
+      // A number too large for a double, and the like: the text is JSON, its values are not usable.
+      error("", std::string("not usable JSON: ") + e.what());
+      return finish();
     }
     if (!root.is_object()) {
       error("", "expected an object with \"objects\" and \"templates\", found " + jsonTypeName(root));
@@ -142,7 +146,14 @@ class Loader {
     return true;
   }
 
-  void buildObject(const json& j, const std::string& where, GameObject* parent, bool templ) {
+  // Deeper nesting than any scene needs; the limit keeps a hostile file from exhausting the stack.
+  static constexpr int kMaxDepth = 64;
+
+  void buildObject(const json& j, const std::string& where, GameObject* parent, bool templ, int depth = 0) {
+    if (depth > kMaxDepth) {
+      error(where, "children nested more than " + std::to_string(kMaxDepth) + " levels deep");
+      return;
+    }
     if (!j.is_object()) {
       error(where, "expected an object, found " + jsonTypeName(j));
       return;
@@ -210,7 +221,7 @@ class Loader {
         error(where + "/children", "expected an array, found " + jsonTypeName(kids));
       } else {
         for (size_t i = 0; i < kids.size(); ++i)
-          buildObject(kids[i], where + "/children/" + std::to_string(i), &o, templ);
+          buildObject(kids[i], where + "/children/" + std::to_string(i), &o, templ, depth + 1);
       }
     }
   }

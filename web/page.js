@@ -29,6 +29,7 @@
   window.addEventListener("error", (e) => {
     if (!window.Module.calledRun) showError("Ticket Town could not load: " + e.message);
   });
+  window.ticketTownScriptFailed = () => showError("Ticket Town could not load its program (tickettown.js).\nCheck the connection and reload.");
 
   // Browsers start sound only from a tap or a key press, and a touchstart (the only event the
   // game's own unlock listens to) does not count on every phone: so every audio context the game
@@ -73,7 +74,8 @@
   }
 
   window.ticketTown = {
-    // {running, paused, error, steps, player:{x,y,z}, wallet, frames, size:{w,h,ratio}}
+    // {running, hidden, muted, error, frames, steps, hasPlayer, player: {x, y, z}, wallet,
+    //  stick: {pressed, x, y}, canvas: {w, h, ratio}, saveError}
     state() {
       const probe = exported("tt_probe_json");
       if (!probe) return { running: false, loading: true, error: status.className === "error" ? status.textContent : "" };

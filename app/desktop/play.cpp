@@ -162,7 +162,7 @@ int runPlay(int argc, char** argv) {
       glfwSetWindowUserPointer(win, &state);
       installCallbacks(win);
 
-      std::vector<double> frameMs;
+      std::vector<double> frameMs, stepMs;  // whole frame; the game's step alone
       double last = glfwGetTime();
       for (int frame = 0; !glfwWindowShouldClose(win); ++frame) {
         auto t0 = std::chrono::steady_clock::now();
@@ -173,6 +173,7 @@ int runPlay(int argc, char** argv) {
         float ratio = args.pixelRatio > 0 ? args.pixelRatio : pixelRatio(win);
         stick.setPixelRatio(ratio);
         session.setJoystick(stick.direction());
+        auto s0 = std::chrono::steady_clock::now();
         if (args.frames > 0) {
           session.stepOnce();  // deterministic: one fixed step per frame
         } else {
@@ -180,6 +181,7 @@ int runPlay(int argc, char** argv) {
           session.advance(now - last);
           last = now;
         }
+        stepMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
         // With the autopilot steering, the stick (and its "drag to move" hint) has nothing to say.
         renderer.draw(session.world(), fw, fh, ratio, autopilot ? nullptr : &stick);
         bool lastFrame = args.frames > 0 && frame + 1 >= args.frames;
@@ -192,8 +194,9 @@ int runPlay(int argc, char** argv) {
         if (lastFrame) break;
       }
       if (args.frames > 0)
-        std::printf("frames: %zu, frame time median %.2f ms, p99 %.2f ms\n", frameMs.size(),
-                    percentile(frameMs, 0.5), percentile(frameMs, 0.99));
+        std::printf("frames: %zu, frame time median %.2f ms, p99 %.2f ms (game step median %.2f ms, p99 %.2f ms)\n",
+                    frameMs.size(), percentile(frameMs, 0.5), percentile(frameMs, 0.99), percentile(stepMs, 0.5),
+                    percentile(stepMs, 0.99));
       glfwSetWindowUserPointer(win, nullptr);
     }
   }

@@ -33,7 +33,11 @@ View sceneView(const World& world, int w, int h) {
   // player still sees the counter and the stops beside it.
   if (aspect < 0.75f) tanHalf = tanHalf * 0.75f / aspect;
   float fovY = 2 * std::atan(tanHalf);
-  v.viewProj = Mat4::perspective(fovY, aspect, 0.3f, 400.0f) * Mat4::lookAlong(eye, forward, up);
+  // Upright, the view is also shifted so what the camera aims at (the player) sits lower: the
+  // screen then shows more of the town ahead and less floor behind. The camera itself is the scene's.
+  float shift = std::clamp((0.75f - aspect) * 0.6f, 0.0f, 0.2f);
+  v.viewProj = Mat4::translate({0, -shift, 0}) * Mat4::perspective(fovY, aspect, 0.3f, 400.0f) *
+               Mat4::lookAlong(eye, forward, up);
   v.eye = eye;
   v.focalPx = float(h) * 0.5f / tanHalf;
   return v;

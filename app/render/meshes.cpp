@@ -1,6 +1,7 @@
 #include "app/render/meshes.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -108,6 +109,22 @@ void Meshes::create() {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+    glGenBuffers(1, &g.instances);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+    const GLsizei stride = sizeof(Instance);
+    for (GLuint k = 0; k < 4; ++k) {  // model matrix, one column per attribute
+      glEnableVertexAttribArray(2 + k);
+      glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, model) + k * 16));
+      glVertexAttribDivisor(2 + k, 1);
+    }
+    for (GLuint k = 0; k < 3; ++k) {  // normal matrix
+      glEnableVertexAttribArray(6 + k);
+      glVertexAttribPointer(6 + k, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, normal) + k * 12));
+      glVertexAttribDivisor(6 + k, 1);
+    }
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
+    glVertexAttribDivisor(9, 1);
     g.count = GLsizei(b.i.size());
   }
   glBindVertexArray(0);
@@ -119,14 +136,19 @@ void Meshes::destroy() {
     glDeleteVertexArrays(1, &g.vao);
     glDeleteBuffers(1, &g.vbo);
     glDeleteBuffers(1, &g.ibo);
+    glDeleteBuffers(1, &g.instances);
     g = {};
   }
 }
 
-void Meshes::draw(Mesh m) const {
+void Meshes::draw(Mesh m, const std::vector<Instance>& instances) const {
+  if (instances.empty()) return;
   const Gpu& g = gpu_[size_t(m)];
   glBindVertexArray(g.vao);
-  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_SHORT, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+  glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_SHORT, nullptr, GLsizei(instances.size()));
+  glBindVertexArray(0);
 }
 
 }  // namespace tt::app

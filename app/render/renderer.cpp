@@ -1,6 +1,8 @@
 #include "app/render/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -35,15 +37,23 @@ namespace {
 const char* kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec3 iNormal0;
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormal;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vColor;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = uNormal * aNormal;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vColor = iColor;
   gl_Position = uViewProj * w;
 }
 )";
@@ -52,21 +62,20 @@ void main() {
 // colour far away so the town's edge does not end in a hard line.
 const char* kLitFragment = R"(#version 300 es
 precision highp float;
-uniform vec3 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uEye;
 uniform vec3 uSky;
-uniform float uAlpha;
 in vec3 vNormal;
 in vec3 vWorld;
+in vec4 vColor;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
   float sun = max(dot(n, uLightDir), 0.0);
   float hemi = 0.5 + 0.5 * n.y;
-  vec3 c = uColor * (0.42 + 0.2 * hemi + 0.48 * sun);
+  vec3 c = vColor.rgb * (0.42 + 0.2 * hemi + 0.48 * sun);
   float fog = clamp((length(vWorld - uEye) - 45.0) / 140.0, 0.0, 0.65);
-  fragColor = vec4(mix(c, uSky, fog), uAlpha);
+  fragColor = vec4(mix(c, uSky, fog), vColor.a);
 }
 )";
 
@@ -103,15 +112,16 @@ const Animator* animatorFor(const GameObject& o) {
 struct Renderer::Impl {
   std::string error;
   GLuint lit = 0;
-  GLint uViewProj = -1, uModel = -1, uNormal = -1, uColor = -1, uLightDir = -1, uEye = -1, uSky = -1,
-        uAlpha = -1;
+  GLint uViewProj = -1, uLightDir = -1, uEye = -1, uSky = -1;
   Meshes meshes;
   Overlay overlay;
   Font font;
   int lastW = 0, lastH = 0;
   Parts parts;  // reused every frame
+  std::array<std::vector<Instance>, size_t(Mesh::kCount)> batch;  // this pass's parts, by primitive
 
-  void drawParts(const Mat4& model) const;
+  void addParts(const Mat4& model, float alpha);
+  void flushBatch();
   void drawScene(const World& world, const View& v, bool players);
   void drawPlayer(const World& world, const View& v);
   bool silhouette_ = false;
@@ -136,13 +146,9 @@ bool Renderer::init(const std::string& fontPath) {
   m.lit = buildProgram(kLitVertex, kLitFragment, m.error);
   if (!m.lit) return false;
   m.uViewProj = glGetUniformLocation(m.lit, "uViewProj");
-  m.uModel = glGetUniformLocation(m.lit, "uModel");
-  m.uNormal = glGetUniformLocation(m.lit, "uNormal");
-  m.uColor = glGetUniformLocation(m.lit, "uColor");
   m.uLightDir = glGetUniformLocation(m.lit, "uLightDir");
   m.uEye = glGetUniformLocation(m.lit, "uEye");
   m.uSky = glGetUniformLocation(m.lit, "uSky");
-  m.uAlpha = glGetUniformLocation(m.lit, "uAlpha");
   if (!m.overlay.create(m.error)) return false;
   if (!m.font.load(fontPath, m.error)) return false;
   m.overlay.setTexture(m.font.texture(), m.font.whiteU(), m.font.whiteV());
@@ -150,15 +156,21 @@ bool Renderer::init(const std::string& fontPath) {
   return true;
 }
 
-void Renderer::Impl::drawParts(const Mat4& model) const {
-  float nm[9];
+void Renderer::Impl::addParts(const Mat4& model, float alpha) {
   for (const Part& p : parts) {
+    Instance in;
     Mat4 m = model * p.local;
-    normalMatrix(m, nm);
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, m.m);
-    glUniformMatrix3fv(uNormal, 1, GL_FALSE, nm);
-    glUniform3f(uColor, p.color.x, p.color.y, p.color.z);
-    meshes.draw(p.mesh);
+    std::copy(std::begin(m.m), std::end(m.m), in.model);
+    normalMatrix(m, in.normal);
+    in.color[0] = p.color.x, in.color[1] = p.color.y, in.color[2] = p.color.z, in.color[3] = alpha;
+    batch[size_t(p.mesh)].push_back(in);
+  }
+}
+
+void Renderer::Impl::flushBatch() {
+  for (size_t k = 0; k < batch.size(); ++k) {
+    meshes.draw(Mesh(k), batch[k]);
+    batch[k].clear();
   }
 }
 
@@ -169,7 +181,6 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
   glUniform3f(uLightDir, sun.x, sun.y, sun.z);
   glUniform3f(uEye, v.eye.x, v.eye.y, v.eye.z);
   glUniform3f(uSky, kSky.x, kSky.y, kSky.z);
-  glUniform1f(uAlpha, silhouette_ ? 0.45f : 1.0f);
   world.forEachActiveInScene([&](GameObject& o) {
     for (const Visual* vis : o.getComponents<Visual>()) {
       if ((vis->kind == "player") != players) continue;
@@ -183,10 +194,11 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
       }
       if (players && silhouette_)
         for (Part& p : parts) p.color = Vec3{1.0f, 0.95f, 0.5f};
-      drawParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()));
+      addParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()), silhouette_ ? 0.45f : 1.0f);
     }
     return true;
   });
+  flushBatch();
 }
 
 // The player goes last, twice: first where the scenery hides it, as a see-through silhouette
@@ -198,7 +210,6 @@ void Renderer::Impl::drawPlayer(const World& world, const View& v) {
   glDepthFunc(GL_GREATER);
   silhouette_ = true;
   drawScene(world, v, true);
-  glUniform1f(uAlpha, 1.0f);
   silhouette_ = false;
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);

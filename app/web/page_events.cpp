@@ -104,6 +104,8 @@ EM_BOOL onContextLost(int, const void*, void* user) {
   return EM_TRUE;  // lets the browser restore it
 }
 
+// A fresh context has none of the old objects: build the renderer anew. (Dropping the old one
+// deletes names of the lost context, which the browser answers with harmless console warnings.)
 EM_BOOL onContextRestored(int, const void*, void* user) {
   WebApp& app = appOf(user);
   app.contextLost = !startRenderer(app);

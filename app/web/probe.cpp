@@ -47,6 +47,7 @@ EMSCRIPTEN_KEEPALIVE const char* tt_probe_json() {
   tt::Vec2 d = app->stick.direction();
   std::string j = "{\"running\":" + std::string(app->running && app->error.empty() ? "true" : "false");
   j += ",\"hidden\":" + std::string(app->hidden ? "true" : "false");
+  j += ",\"contextLost\":" + std::string(app->contextLost ? "true" : "false");
   j += ",\"muted\":" + std::string(app->sound.muted() ? "true" : "false");
   j += ",\"error\":" + jsonString(app->error);
   j += ",\"frames\":" + std::to_string(app->frames);

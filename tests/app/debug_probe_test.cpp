@@ -3,6 +3,7 @@
 #include "app/autopilot.h"
 #include "app/sim_run.h"
 #include "core/playermanager.h"
+#include "host/frontend.h"
 #include "host/object.h"
 using namespace tt;
 using namespace tt::app;
@@ -24,6 +25,7 @@ TEST(DebugProbe, Goals) {
 #include "core/customer.h"
 #include "busline/bus.h"
 #include "buypoints/bus_stop.h"
+#include "busline/seats.h"
 #include "host/spline.h"
 TEST(DebugProbe, Dump) {
   const char* scene = getenv("PROBE_SCENE");
@@ -156,4 +158,48 @@ TEST(DebugProbe, Money) {
   for (auto& [k, n] : cells) std::printf("  cell (%d,%d): %d\n", k.first, k.second, n);
   Vec3 p = Playermanager::inst->gameObject().position();
   std::printf("player at (%.1f, %.1f) goal %s\n", p.x, p.z, run.autopilot()->goalText().c_str());
+}
+template <class C> void dumpLine(World& w) {
+  for (C* c : w.template findAllInScene<C>()) {
+    Vec3 p = c->gameObject().position();
+    auto* f = c->template getComponent<SplineFollower>();
+    std::printf("  %s cs=%d counter=%d stop=%d seatwait=%d follower=%d speed=%.1f pos=(%.1f,%.1f) seat=%d\n", C::kTypeName, int(c->cs), bool(c->counterother),
+                bool(c->Busstopposother), c->waitingForSeat(), f != nullptr, f ? f->followSpeed : -1.f, p.x, p.z, bool(c->passengerseat));
+  }
+}
+template <class B> void dumpBuses(World& w) {
+  for (B* b : w.template findAllInScene<B>()) {
+    Vec3 p = b->gameObject().position();
+    std::printf("  %s counter=%d seats=%d full=%d number=%d move=%d pos=(%.1f,%.1f) stop=%d\n", B::kTypeName, b->counter, b->passengersseats, b->busfull, b->number, b->move, p.x, p.z, b->reservedStop() != nullptr);
+  }
+}
+TEST(DebugProbe, Lines) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  World& w = run.world();
+  run.run(getenv("PROBE_SECONDS") ? atof(getenv("PROBE_SECONDS")) : 1800);
+  dumpLine<Customer2>(w); dumpBuses<Bus2>(w);
+  dumpLine<Customer3>(w); dumpBuses<Bus3>(w);
+  for (auto& [a, n] : run.stats().served) std::printf("served %s %d\n", a.c_str(), n);
+}
+TEST(DebugProbe, GoalsTown) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  double from = getenv("PROBE_FROM") ? atof(getenv("PROBE_FROM")) : 1500;
+  double to = getenv("PROBE_SECONDS") ? atof(getenv("PROBE_SECONDS")) : 1700;
+  run.onPurchase = [&](const Purchase& p) { std::printf("%7.2f PURCHASE %s\n", p.time, p.what.c_str()); };
+  run.run(from);
+  std::string last;
+  int n = 0;
+  run.run(to - from, [&] {
+    Vec3 p = Playermanager::inst->gameObject().position();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%-22s", run.autopilot()->goalText().c_str());
+    std::string g = buf;
+    if (g != last || ++n % 300 == 0) {
+      Vec2 j = run.world().input().joystick();
+      std::printf("%7.2f %s wallet %5d at (%.1f, %.1f) joy (%.2f, %.2f)\n", run.time(), g.c_str(), run.wallet(), p.x, p.z, j.x, j.y);
+      last = g;
+    }
+  });
 }

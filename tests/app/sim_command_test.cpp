@@ -143,6 +143,19 @@ TEST(SimRunCounters, AutopilotServesCollectsAndBuysOnOneLine) {
   for (const Purchase& p : st.purchases) EXPECT_NE(p.what, p.key) << "every purchase is named by its buy point";
 }
 
+TEST(SimRunCounters, EventsReachTheTraceWithTheValueWritten) {
+  SimRun run({kOneLine, 1, false, ""});
+  ASSERT_TRUE(run.ok());
+  std::vector<std::string> lines;
+  run.onEvent = [&](const WorldEvent& e) { lines.push_back(traceLine(e, run.valueBeingWritten())); };
+  run.world().log().write("Count");
+  run.world().store().setInt("totaldollar", 30);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(json::parse(lines[0]), json::parse(R"({"t": 0, "event": "log", "line": "Count"})"));
+  EXPECT_EQ(json::parse(lines[1]), json::parse(R"({"t": 0, "event": "store", "key": "totaldollar", "value": 30})"));
+  EXPECT_EQ(run.stats().collected, 30);
+}
+
 TEST(SimRunCounters, WithoutAutopilotNothingIsBoughtAndNoMoneyMoves) {
   SimRun run({kOneLine, 1, false, ""});
   ASSERT_TRUE(run.ok());

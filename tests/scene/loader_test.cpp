@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/components/1/path", "has no SplinePath (it has BoxCollider, SplineFollower)"},
         BadCase{"intRange", R"({"objects": [{"name": "A", "components": [{"type": "Animator", "enabled": true}, {"type": "Camera", "fieldOfView": "wide"}]}]})",
                 "/objects/0/components/1/fieldOfView", "expected a number"},
+        BadCase{"hugeNumber", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})", "/", "overflow"},
         BadCase{"notObject", R"([1, 2])", "/", "expected an object"},
         BadCase{"noName", R"({"objects": [{"tag": "Money"}]})", "/objects/0/name", "non-empty name"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -109,6 +110,18 @@ TEST(SceneLoader, ReportsEveryErrorOfAFileAtOnce) {
       {"name": "B", "components": [{"type": "Nope"}]},
       {"name": "C", "position": "here"}]})", "many.json");
   EXPECT_EQ(r.errors.size(), 3u);
+}
+
+TEST(SceneLoader, RefusesChildrenNestedTooDeepInsteadOfRunningOutOfStack) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 5000; ++i) text += R"({"name": "N", "children": [)";
+  for (int i = 0; i < 5000; ++i) text += "]}";
+  text += "]}";
+  World w;
+  SceneLoadResult r = loadScene(w, text, "deep.json");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.errors[0].message.find("nested"), std::string::npos) << r.errors[0].text();
+  EXPECT_TRUE(w.roots().empty());
 }
 
 TEST(SceneLoader, CreationHooksRunOnlyAfterEveryFieldIsSet) {

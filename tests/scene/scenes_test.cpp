@@ -15,6 +15,7 @@
 #include "core/customer.h"
 #include "core/gamemanager.h"
 #include "host/store.h"
+#include "rooms/digital_lab.h"
 #include "scene/loader.h"
 #include "tests/support/fixture.h"
 
@@ -187,6 +188,53 @@ TEST(Town, EveryBuyPointSellsAndARestartKeepsWhatWasBought) {
   EXPECT_EQ(stops.size(), 3u);
   EXPECT_EQ(next->world().countInScene<Bus2>(), 2);
   EXPECT_EQ(next->world().countInScene<Bus3>(), 2);
+}
+
+TEST(Rooms, LabStageChangesNeverSeatTwoCustomersInOnePlace) {
+  TestWorld tw;
+  load(tw, "rooms.json");
+  if (HasFatalFailure()) return;
+  std::vector<DigitalLab_table*> tables;  // of every stage, shown or not
+  forEach(tw.world(), [&](GameObject& o) {
+    if (auto* t = o.getComponent<DigitalLab_table>()) tables.push_back(t);
+  });
+  ASSERT_EQ(tables.size(), 14u);
+  std::set<const GameObject*> everSeated;
+  auto seatedApart = [&] {
+    std::vector<const GameObject*> seated;
+    for (DigitalLab_table* t : tables)
+      if (t->isCustomerSit && t->_Customer) seated.push_back(&t->_Customer->gameObject());
+    for (size_t i = 0; i < seated.size(); ++i) {
+      everSeated.insert(seated[i]);
+      for (size_t j = i + 1; j < seated.size(); ++j)
+        if ((seated[i]->position() - seated[j]->position()).length() < 0.5f) return false;
+    }
+    return true;
+  };
+  auto seatedCount = [&] {
+    int n = 0;
+    for (DigitalLab_table* t : tables) n += t->isCustomerSit;
+    return n;
+  };
+  // The first wave sits at the first row; then every stage is bought at once, so the customers it
+  // sends choose their chairs while the first wave still sits.
+  ASSERT_TRUE(tw.advanceUntil([&] { return seatedCount() == 2; }, 20));
+  tw.store().setInt(kWalletKey, 100000);
+  GameObject* player = tw.world().findPath("/Town/Player");
+  ObjectRef zone = tw.world().findPath("/Town/DigitalLab/Expansion/StageBuyPoint")->ref();  // gone at stage 3
+  for (int visit = 0; visit < 10 && zone.get(); ++visit) {
+    player->setPosition({0, 0, -8});
+    tw.advance(0.05);
+    player->setPosition(zone->position());
+    tw.advance(0.3);
+  }
+  for (int frame = 0; frame < 60 * 30; ++frame) {
+    tw.frame();
+    ASSERT_TRUE(seatedApart()) << "two customers on one chair at " << tw.time() << " s";
+  }
+  EXPECT_EQ(tw.store().getInt(prefixKey("Currentobject", 10), 0), Buypoints::kFinalStage);
+  EXPECT_TRUE(tw.world().findPath("/Town/DigitalLab/Stages/Stage3")->activeInHierarchy());
+  EXPECT_GE(everSeated.size(), 5u) << "customers sat at the old row and the new one";
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ async function waitForGame(page, frames = 30) {
   return s;
 }
 
+// Generous: a loaded CI machine renders the town in software at a few frames a second.
 async function waitFrames(page, n) {
   const from = (await state(page)).frames;
-  await page.waitForFunction(([f, k]) => window.ticketTown.state().frames >= f + k, [from, n], { timeout: 60000 });
+  await page.waitForFunction(([f, k]) => window.ticketTown.state().frames >= f + k, [from, n],
+    { timeout: 60000 + 500 * n });
   return state(page);
 }
 
@@ -139,6 +141,107 @@ function pageFrames(page, n) {
   }), n);
 }
 
+// Full screen at the device pixel ratio, upright and sideways, drawn.
+async function checkScreen(page, out) {
+  let s = await state(page);
+  check(s.hasPlayer, "the town has a player");
+  check(s.canvas.w === PHONE.width * PHONE.ratio && s.canvas.h === PHONE.height * PHONE.ratio,
+    "the canvas is full screen at the device pixel ratio (portrait)", s.canvas);
+  await screenshotNotBlank(page, out, "portrait.png");
+
+  await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+  s = await waitFrames(page, 10);
+  check(s.canvas.w === PHONE.height * PHONE.ratio && s.canvas.h === PHONE.width * PHONE.ratio,
+    "the canvas follows the phone into landscape", s.canvas);
+  await screenshotNotBlank(page, out, "landscape.png");
+  await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+  await waitFrames(page, 5);
+}
+
+// Chromium's own verdict on "Add to Home screen" (test browsers are always incognito).
+async function checkInstallable(cdp) {
+  const manifest = await cdp.send("Page.getAppManifest");
+  check(manifest.errors.length === 0 && /"display": "fullscreen"/.test(manifest.data),
+    "the web app manifest parses and asks for full screen", manifest.errors);
+  const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+  const blocking = installabilityErrors.filter((e) => e.errorId !== "in-incognito");
+  check(blocking.length === 0, "the page can be installed on a home screen", blocking);
+}
+
+// The floating stick: a thumb pushing up the screen runs the player away from the camera (+z);
+// the mouse pulling left runs it towards -x.
+async function checkSteering(page, cdp, out) {
+  const drags = [
+    { how: "touch", from: { x: 195, y: 620 }, delta: { x: 0, y: -90 }, axis: "z", sign: +1, stick: "y" },
+    { how: "mouse", from: { x: 195, y: 620 }, delta: { x: -90, y: 0 }, axis: "x", sign: -1, stick: "x" },
+  ];
+  const at = (p) => `(${p.x.toFixed(1)}, ${p.z.toFixed(1)})`;
+  for (const d of drags) {
+    const before = (await state(page)).player;
+    const held = await drag(page, cdp, d.how, d.from, d.delta, 45, path.join(out, `${d.how}-drag.png`));
+    check(held.stick.pressed && held.stick[d.stick] * d.sign > 0.9, `a ${d.how} drag deflects the stick fully`, held.stick);
+    const moved = held.player[d.axis] - before[d.axis];
+    check(moved * d.sign > 1, `the ${d.how} drag runs the player along ${d.sign > 0 ? "+" : "-"}${d.axis}: ` +
+      `${at(before)} to ${at(held.player)}`, { before, after: held.player });
+    const s = await waitFrames(page, 5);
+    check(!s.stick.pressed, `lifting the ${d.how} releases the stick`, s.stick);
+  }
+  await screenshotNotBlank(page, out, "moved.png");
+}
+
+// The sound button takes the tap for itself (the stick stays free) and mutes.
+async function checkMuteButton(page) {
+  check(!(await state(page)).muted, "the game starts with sound on");
+  await page.tap("#mute");
+  const s = await waitFrames(page, 3);
+  check(s.muted && !s.stick.pressed, "tapping the sound button mutes without moving the stick", s);
+}
+
+// Switched away: the game stands still; back again: it goes on.
+async function checkPauseWhenHidden(page) {
+  await setHidden(page, true);
+  const hiddenAt = await state(page);
+  await pageFrames(page, 20);
+  let s = await state(page);
+  check(s.hidden && s.steps === hiddenAt.steps, "a hidden page pauses the game", { hiddenAt: hiddenAt.steps, now: s.steps });
+  await setHidden(page, false);
+  s = await waitFrames(page, 10);
+  check(!s.hidden && s.steps > hiddenAt.steps, "the game goes on when the page is shown again", s.steps);
+}
+
+// Phones drop the WebGL context of a page in the background: the game goes on meanwhile and draws
+// again once the browser gives the context back.
+async function checkContextLoss(page, out) {
+  await page.evaluate(() => {
+    window.ttLoseContext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+    window.ttLoseContext.loseContext();
+  });
+  let s = await waitFrames(page, 5);
+  check(s.contextLost && s.running, "a lost WebGL context leaves the game running", s);
+  await page.evaluate(() => window.ttLoseContext.restoreContext());
+  await page.waitForFunction(() => !window.ticketTown.state().contextLost, null, { timeout: 60000 });
+  s = await waitFrames(page, 5);
+  check(!s.contextLost && !s.error, "the game draws again once the context is back", s);
+  await screenshotNotBlank(page, out, "context-restored.png");
+}
+
+// The wallet survives a reload, through localStorage. The player starts afresh at the spawn, off
+// every buy point, so nothing spends it meanwhile. The sound setting is kept too.
+async function checkSaveSurvivesReload(page, url, out) {
+  await page.goto(url + "?test");
+  await waitForGame(page);
+  check(await page.evaluate(() => window.ticketTown.setWallet(4321)), "the test page sets the wallet");
+  let s = await waitFrames(page, 10);
+  check(s.wallet === 4321, "the wallet holds the amount set", s.wallet);
+  await page.reload();
+  s = await waitForGame(page);
+  check(s.wallet === 4321, "the wallet comes back after a reload", s.wallet);
+  check(s.muted, "the sound stays off after a reload");
+  const slots = await page.evaluate(() => Object.keys(localStorage));
+  check(slots.includes("tickettown.progress"), "the save lives in localStorage", slots);
+  await screenshotNotBlank(page, out, "reloaded.png");
+}
+
 async function testPage(browser, url, out) {
   const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
     deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
@@ -150,75 +253,17 @@ async function testPage(browser, url, out) {
   try {
     // First visit without ?test: the wallet hook must be closed.
     await page.goto(url);
-    let s = await waitForGame(page);
-    check(s.hasPlayer, "the town has a player");
-    check(s.canvas.w === PHONE.width * PHONE.ratio && s.canvas.h === PHONE.height * PHONE.ratio,
-      "the canvas is full screen at the device pixel ratio (portrait)", s.canvas);
+    await waitForGame(page);
     check(await page.evaluate(() => window.ticketTown.setWallet(5)) === false,
       "the wallet hook is closed on a page opened without ?test");
-    await screenshotNotBlank(page, out, "portrait.png");
-
-    await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
-    s = await waitFrames(page, 10);
-    check(s.canvas.w === PHONE.height * PHONE.ratio && s.canvas.h === PHONE.width * PHONE.ratio,
-      "the canvas follows the phone into landscape", s.canvas);
-    await screenshotNotBlank(page, out, "landscape.png");
-    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
-    await waitFrames(page, 5);
-
-    // The floating stick: a thumb pushing up the screen runs the player away from the camera (+z);
-    // the mouse pulling left runs it towards -x.
     const cdp = await context.newCDPSession(page);
-    const drags = [
-      { how: "touch", from: { x: 195, y: 620 }, delta: { x: 0, y: -90 }, axis: "z", sign: +1, stick: "y" },
-      { how: "mouse", from: { x: 195, y: 620 }, delta: { x: -90, y: 0 }, axis: "x", sign: -1, stick: "x" },
-    ];
-    for (const d of drags) {
-      const before = (await state(page)).player;
-      const held = await drag(page, cdp, d.how, d.from, d.delta, 45, path.join(out, `${d.how}-drag.png`));
-      check(held.stick.pressed && held.stick[d.stick] * d.sign > 0.9,
-        `a ${d.how} drag deflects the stick fully`, held.stick);
-      const moved = held.player[d.axis] - before[d.axis];
-      const at = (p) => `(${p.x.toFixed(1)}, ${p.z.toFixed(1)})`;
-      check(moved * d.sign > 1, `the ${d.how} drag runs the player along ${d.sign > 0 ? "+" : "-"}${d.axis}: ` +
-        `${at(before)} to ${at(held.player)}`, { before, after: held.player });
-      s = await waitFrames(page, 5);
-      check(!s.stick.pressed, `lifting the ${d.how} releases the stick`, s.stick);
-    }
-    await screenshotNotBlank(page, out, "moved.png");
-
-    // The sound button takes the tap for itself (the stick stays free) and mutes.
-    check(!(await state(page)).muted, "the game starts with sound on");
-    await page.tap("#mute");
-    s = await waitFrames(page, 3);
-    check(s.muted && !s.stick.pressed, "tapping the sound button mutes without moving the stick", s);
-
-
-    // Switched away: the game stands still (and has saved); back again: it goes on.
-    await setHidden(page, true);
-    const hiddenAt = await state(page);
-    await pageFrames(page, 20);
-    s = await state(page);
-    check(s.hidden && s.steps === hiddenAt.steps, "a hidden page pauses the game", { hiddenAt: hiddenAt.steps, now: s.steps });
-    await setHidden(page, false);
-    s = await waitFrames(page, 10);
-    check(!s.hidden && s.steps > hiddenAt.steps, "the game goes on when the page is shown again", s.steps);
-
-    // The wallet survives a reload, through localStorage. The player starts afresh at the spawn,
-    // off every buy point, so nothing spends it meanwhile.
-    await page.goto(url + "?test");
-    await waitForGame(page);
-    check(await page.evaluate(() => window.ticketTown.setWallet(4321)), "the test page sets the wallet");
-    s = await waitFrames(page, 10);
-    check(s.wallet === 4321, "the wallet holds the amount set", s.wallet);
-    await page.reload();
-    s = await waitForGame(page);
-    check(s.wallet === 4321, "the wallet comes back after a reload", s.wallet);
-    check(s.muted, "the sound stays off after a reload");
-    const slots = await page.evaluate(() => Object.keys(localStorage));
-    check(slots.includes("tickettown.progress"), "the save lives in localStorage", slots);
-    await screenshotNotBlank(page, out, "reloaded.png");
-
+    await checkScreen(page, out);
+    await checkInstallable(cdp);
+    await checkSteering(page, cdp, out);
+    await checkMuteButton(page);
+    await checkPauseWhenHidden(page);
+    await checkContextLoss(page, out);
+    await checkSaveSurvivesReload(page, url, out);
     check(pageErrors.length === 0, "the page raised no script errors", pageErrors);
   } finally {
     fs.writeFileSync(path.join(out, "console.log"), log.join("\n") + "\n");

@@ -12,6 +12,7 @@ are only translated, so a child's world position is its parent's plus its own.
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 sys.path.insert(0, os.path.dirname(__file__))
 from scene_kit import Obj, solid, trigger, visual, write  # noqa: E402
 
@@ -198,8 +199,8 @@ def single(price, sr, unlocks, **extra):
 
 
 def counter(parent, name, at):
-    """A receipt counter at `at`: customers arrive from the `approach` side (+x or -x along the
-    path, or +z) and the player serves from the south, in the zone 2.5 units south of it."""
+    """A receipt counter at `at`, where the customers' path ends; the player serves from the
+    service zone 2.7 units south of it, behind the desk."""
     c = Obj(name, parent, at, tag="Counter")
     trigger(c, (1.2, 2, 1.2))
     desk = c.child("Desk", (0, 0.5, -1.1))
