@@ -9,6 +9,7 @@
 #include "buypoints/staged_buypoint.h"
 #include "core/gamemanager.h"
 #include "host/object.h"
+#include "host/services.h"
 #include "host/store.h"
 #include "scene/loader.h"
 

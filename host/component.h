@@ -48,7 +48,10 @@ enum HookBits : uint32_t {
   kHookUpdate = 1u << 0,
   kHookLateUpdate = 1u << 1,
   kHookFixedUpdate = 1u << 2,
-  kHookTrigger = 1u << 3,
+  kHookTrigger = 1u << 3,  // any of the three below
+  kHookTriggerEnter = 1u << 4,
+  kHookTriggerStay = 1u << 5,
+  kHookTriggerExit = 1u << 6,
 };
 
 class Component {
@@ -77,7 +80,7 @@ class Component {
   virtual void onDestroy() {}
 
   World& world() const { return *world_; }
-  GameObject& gameObject() const;
+  GameObject& gameObject() const { return *objectPtr_; }
   ObjectRef object() const { return ObjectRef(world_, object_); }
   ComponentId id() const { return id_; }
   bool started() const { return started_; }
@@ -112,6 +115,7 @@ class Component {
   friend class World;
   World* world_ = nullptr;
   ObjectId object_;
+  GameObject* objectPtr_ = nullptr;  // what object_ resolves to; a component never changes object
   ComponentId id_;
   bool awoken_ = false;
   bool enableHookRan_ = false;  // between its enabled hook and its disabled hook
@@ -137,10 +141,10 @@ class ComponentT : public Base {
     if constexpr (!std::is_same_v<decltype(&Derived::lateUpdate), void (Component::*)()>) bits |= kHookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&Derived::fixedUpdate), void (Component::*)()>) bits |= kHookFixedUpdate;
     using TrigFn = void (Component::*)(GameObject&);
-    if constexpr (!std::is_same_v<decltype(&Derived::onTriggerEnter), TrigFn> ||
-                  !std::is_same_v<decltype(&Derived::onTriggerStay), TrigFn> ||
-                  !std::is_same_v<decltype(&Derived::onTriggerExit), TrigFn>)
-      bits |= kHookTrigger;
+    if constexpr (!std::is_same_v<decltype(&Derived::onTriggerEnter), TrigFn>) bits |= kHookTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&Derived::onTriggerStay), TrigFn>) bits |= kHookTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&Derived::onTriggerExit), TrigFn>) bits |= kHookTriggerExit;
+    if (bits & (kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit)) bits |= kHookTrigger;
     return bits;
   }
   bool callMethod(std::string_view name) override {

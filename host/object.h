@@ -32,7 +32,7 @@ class GameObject {
   void setActive(bool active);
 
   // Tree. Children are ordered; destroyed objects leave the list when the destroy takes effect.
-  GameObject* parent() const;
+  GameObject* parent() const { return parentObj_; }
   int childCount() const { return int(children_.size()); }
   GameObject* child(int index) const;
   const std::vector<ObjectId>& children() const { return children_; }
@@ -82,6 +82,7 @@ class GameObject {
   World* world_ = nullptr;
   ObjectId id_;
   ObjectId parent_;
+  GameObject* parentObj_ = nullptr;  // what parent_ resolves to, kept by World
   std::vector<ObjectId> children_;
   std::vector<ComponentId> components_;
   Vec3 localPosition_;
@@ -93,6 +94,7 @@ class GameObject {
   bool everActive_ = false;  // creation hooks have run
   bool wasActive_ = false;   // last known activeInHierarchy, for enable / disable hooks
   int bodyCount_ = 0;        // rigid bodies and character movers on this object (see Physics)
+  uint32_t hookBits_ = 0;    // union of its live components' hook bits
   uint64_t poseStamp_ = 0;
   // World pose, remembered until any pose in the world changes (World::poseEpoch_): physics and
   // the game ask for the same poses many times between two moves.

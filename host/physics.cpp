@@ -497,7 +497,14 @@ struct Physics::Broad {
   std::vector<std::pair<ComponentId, Aabb>> staticKey;
   float staticInv = 1;
   std::vector<std::pair<uint64_t, uint32_t>> staticCells;  // sorted by cell
-  std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> staticRanges;
+  // Where each cell's entries are in staticCells. The cells the statics cover form a box; when
+  // that box is small enough its cells are counted x-major (as cellKey sorts) in a dense table,
+  // otherwise the cell keys are looked up by binary search.
+  int cellLo[3] = {0, 0, 0}, cellHi[3] = {-1, -1, -1};
+  bool dense = false;
+  std::vector<uint32_t> denseStart;  // dense: entries of cell c are [denseStart[c], denseStart[c + 1])
+  std::vector<uint64_t> keys;        // sparse: each cell key once, sorted
+  std::vector<uint32_t> keyStart;    // sparse: entries of keys[i] are [keyStart[i], keyStart[i + 1])
   std::vector<uint32_t> staticLarge;
   std::vector<uint8_t> staticIsLarge;
   // Moving grid scratch, rebuilt every step.
@@ -528,9 +535,12 @@ struct Physics::Broad {
     if (same) return;
     staticKey.clear();
     for (const Proxy& p : statics) staticKey.push_back({p.id, p.box});
-    staticInv = 1.0f / cellSizeFor(statics, 1.0f);
+    // Cells fit the movers too: sized by many small statics (money on the floor), a walking
+    // customer would span hundreds of cells. Any size finds the same pairs.
+    float cell = cellSizeFor(statics, 1.0f);
+    if (!moving.empty()) cell = std::max(cell, cellSizeFor(moving, 1.0f));
+    staticInv = 1.0f / cell;
     staticCells.clear();
-    staticRanges.clear();
     staticLarge.clear();
     staticIsLarge.assign(statics.size(), 0);
     for (uint32_t i = 0; i < statics.size(); ++i) {
@@ -541,12 +551,59 @@ struct Physics::Broad {
           for (int z = r.lo[2]; z <= r.hi[2]; ++z) staticCells.push_back({cellKey(x, y, z), i});
     }
     std::sort(staticCells.begin(), staticCells.end());
-    for (uint32_t i = 0; i < staticCells.size();) {
-      uint32_t j = i;
-      while (j < staticCells.size() && staticCells[j].first == staticCells[i].first) ++j;
-      staticRanges[staticCells[i].first] = {i, j};
-      i = j;
+    indexCells();
+  }
+
+  void indexCells() {
+    for (int k = 0; k < 3; ++k) { cellLo[k] = 0; cellHi[k] = -1; }
+    for (size_t i = 0; i < statics.size(); ++i) {
+      if (staticIsLarge[i]) continue;
+      CellRange r = cellsOf(statics[i].box, staticInv);
+      for (int k = 0; k < 3; ++k) {
+        bool first = cellHi[0] < cellLo[0];
+        cellLo[k] = first ? r.lo[k] : std::min(cellLo[k], r.lo[k]);
+        cellHi[k] = first ? r.hi[k] : std::max(cellHi[k], r.hi[k]);
+      }
     }
+    double cells = 1;
+    for (int k = 0; k < 3; ++k) cells *= std::max(0, cellHi[k] - cellLo[k] + 1);
+    dense = cells <= std::max(4096.0, 16.0 * double(staticCells.size()));
+    denseStart.clear();
+    keys.clear();
+    keyStart.clear();
+    if (dense) {
+      denseStart.assign(size_t(cells) + 1, 0);
+      for (const auto& [key, i] : staticCells) ++denseStart[denseIndex(key) + 1];
+      for (size_t c = 1; c < denseStart.size(); ++c) denseStart[c] += denseStart[c - 1];
+      return;
+    }
+    for (uint32_t i = 0; i < staticCells.size(); ++i)
+      if (keys.empty() || keys.back() != staticCells[i].first) {
+        keys.push_back(staticCells[i].first);
+        keyStart.push_back(i);
+      }
+    keyStart.push_back(uint32_t(staticCells.size()));
+  }
+
+  size_t denseIndex(int x, int y, int z) const {
+    size_t ny = size_t(cellHi[1] - cellLo[1] + 1), nz = size_t(cellHi[2] - cellLo[2] + 1);
+    return (size_t(x - cellLo[0]) * ny + size_t(y - cellLo[1])) * nz + size_t(z - cellLo[2]);
+  }
+  size_t denseIndex(uint64_t key) const {
+    auto coord = [](uint64_t bits) { return int(bits & 0x1FFFFF) - 1048576; };
+    return denseIndex(coord(key >> 42), coord(key >> 21), coord(key));
+  }
+
+  // Entries of staticCells in cell (x, y, z), which lies within cellLo..cellHi.
+  std::pair<uint32_t, uint32_t> entriesOf(int x, int y, int z, uint64_t key) const {
+    if (dense) {
+      size_t c = denseIndex(x, y, z);
+      return {denseStart[c], denseStart[c + 1]};
+    }
+    auto it = std::lower_bound(keys.begin(), keys.end(), key);
+    if (it == keys.end() || *it != key) return {0, 0};
+    size_t i = size_t(it - keys.begin());
+    return {keyStart[i], keyStart[i + 1]};
   }
 
   void movingAgainstStatics() {
@@ -559,13 +616,17 @@ struct Physics::Broad {
           if (!staticIsLarge[s] && mayReport(m, statics[s]) && m.box.overlaps(statics[s].box)) add(m, statics[s]);
         continue;
       }
+      // Cells outside the box the statics cover hold nothing (nor can they own a pair).
+      for (int k = 0; k < 3; ++k) {
+        r.lo[k] = std::max(r.lo[k], cellLo[k]);
+        r.hi[k] = std::min(r.hi[k], cellHi[k]);
+      }
       for (int x = r.lo[0]; x <= r.hi[0]; ++x)
         for (int y = r.lo[1]; y <= r.hi[1]; ++y)
           for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
             uint64_t key = cellKey(x, y, z);
-            auto it = staticRanges.find(key);
-            if (it == staticRanges.end()) continue;
-            for (uint32_t k = it->second.first; k < it->second.second; ++k) {
+            auto [from, to] = entriesOf(x, y, z, key);
+            for (uint32_t k = from; k < to; ++k) {
               const Proxy& s = statics[staticCells[k].second];
               if (!mayReport(m, s) || !m.box.overlaps(s.box)) continue;
               if (ownerCell(m.box, s.box, staticInv) != key) continue;

@@ -63,7 +63,6 @@ void ComponentRefBase::set(Component* c) {
 
 // ---- component helpers ---------------------------------------------------------------------------
 
-GameObject& Component::gameObject() const { return *world_->get(object_); }
 void Component::invoke(std::string_view m, double delay) {
   if (alive_) world_->timers().schedule(*this, m, delay);
 }
@@ -103,7 +102,6 @@ void GameObject::setActive(bool active) {
   if (!template_) world_->hierarchyActivationChanged(*this);
 }
 
-GameObject* GameObject::parent() const { return parent_.isNull() ? nullptr : world_->get(parent_); }
 
 GameObject* GameObject::child(int index) const {
   if (index < 0 || index >= int(children_.size())) return nullptr;
@@ -264,17 +262,6 @@ World::CallScope::~CallScope() {
   if (--w_.callDepth_ == 0) w_.flushPending();
 }
 
-GameObject* World::get(ObjectId id) const {
-  if (id.index == 0 || id.index >= objects_.size()) return nullptr;
-  const ObjectSlot& s = objects_[id.index];
-  return s.gen == id.gen ? s.obj.get() : nullptr;
-}
-
-Component* World::get(ComponentId id) const {
-  if (id.index == 0 || id.index >= components_.size()) return nullptr;
-  const ComponentSlot& s = components_[id.index];
-  return s.gen == id.gen && s.comp && s.comp->alive_ ? s.comp.get() : nullptr;
-}
 
 GameObject& World::newObject(std::string name, GameObject* parent, bool isTemplate) {
   uint32_t index;
@@ -320,6 +307,7 @@ GameObject& World::createTemplate(std::string name, GameObject* parent) {
 
 void World::attachChild(GameObject& parent, GameObject& child, int index) {
   child.parent_ = parent.id_;
+  child.parentObj_ = &parent;
   child.poseChanged();
   if (index < 0 || index > int(parent.children_.size()))
     parent.children_.push_back(child.id_);
@@ -331,6 +319,7 @@ void World::detach(GameObject& o) {
   auto& list = o.parent() ? o.parent()->children_ : (o.template_ ? templateRoots_ : roots_);
   list.erase(std::remove(list.begin(), list.end(), o.id_), list.end());
   o.parent_ = {};
+  o.parentObj_ = nullptr;
   o.poseChanged();
 }
 
@@ -348,9 +337,11 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   Component& comp = *slot.comp;
   comp.world_ = this;
   comp.object_ = obj.id_;
+  comp.objectPtr_ = &obj;
   comp.id_ = {index, slot.gen};
   obj.components_.push_back(comp.id_);
   uint32_t bits = comp.hookBits_ = comp.hookBits();
+  obj.hookBits_ |= bits;
   if (bits & kHookUpdate) hookLists_[0].push_back(comp.id_);
   if (bits & kHookLateUpdate) hookLists_[1].push_back(comp.id_);
   if (bits & kHookFixedUpdate) hookLists_[2].push_back(comp.id_);
@@ -456,6 +447,9 @@ void World::removeComponentNow(Component& c) {
   c.alive_ = false;
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
+  o.hookBits_ = 0;
+  for (ComponentId cid : o.components_)
+    if (Component* rest = get(cid)) o.hookBits_ |= rest->hookBits_;
   uint32_t index = c.id_.index;
   deadComponents_.push_back(std::move(components_[index].comp));
   ++components_[index].gen;
@@ -513,6 +507,9 @@ void World::destroyNow(GameObject& root) {
     }
     deadObjects_.push_back(std::move(objects_[id.index].obj));
     ++objects_[id.index].gen;
+    // Its handle stops resolving here, and so does its children's way up (as parent_ would).
+    for (ObjectId ch : o->children_)
+      if (GameObject* c = get(ch)) c->parentObj_ = nullptr;
     freeObjects_.push_back(id.index);
   }
 }
@@ -754,10 +751,15 @@ void World::dispatchHook(int list, void (Component::*hook)()) {
 
 void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase phase) {
   if (receiver.destroyRequested_ || !receiver.wasActive_) return;
-  // Most receivers (walls, seats, bodies of buses) have no trigger hooks at all.
+  // Most receivers (money, walls, seats) have no trigger hooks, and most that have one do not
+  // have all three. A trigger report still starts a component that has not started yet.
+  if (!(receiver.hookBits_ & kHookTrigger)) return;
+  const uint32_t phaseBit = phase == TriggerPhase::Enter ? kHookTriggerEnter
+                            : phase == TriggerPhase::Stay ? kHookTriggerStay
+                                                          : kHookTriggerExit;
   auto listens = [&](ComponentId cid) {
     Component* c = get(cid);
-    return c && (c->hookBits_ & kHookTrigger);
+    return c && (c->hookBits_ & kHookTrigger) && (!c->started_ || (c->hookBits_ & phaseBit));
   };
   if (std::none_of(receiver.components_.begin(), receiver.components_.end(), listens)) return;
   ObjectRef otherRef = other.ref();
@@ -781,7 +783,7 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
     if (!c || !r || !o || r->destroyRequested_ || !r->wasActive_) return;
     if (!(c->hookBits_ & kHookTrigger)) continue;
     ensureStarted(*c);
-    if (!c->alive_) continue;
+    if (!c->alive_ || !(c->hookBits_ & phaseBit)) continue;  // the base hook does nothing
     switch (phase) {
       case TriggerPhase::Enter: c->onTriggerEnter(*o); break;
       case TriggerPhase::Stay: c->onTriggerStay(*o); break;

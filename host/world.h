@@ -67,8 +67,17 @@ class World {
   GameObject& createObject(std::string name, GameObject* parent = nullptr);
   // A template lives outside the scene: no hooks, not found by searches, cloned at run time.
   GameObject& createTemplate(std::string name, GameObject* parent = nullptr);
-  GameObject* get(ObjectId id) const;
-  Component* get(ComponentId id) const;
+  // Inline: every handle resolves through these, many times a frame.
+  GameObject* get(ObjectId id) const {
+    if (id.index == 0 || id.index >= objects_.size()) return nullptr;
+    const ObjectSlot& s = objects_[id.index];
+    return s.gen == id.gen ? s.obj.get() : nullptr;
+  }
+  Component* get(ComponentId id) const {
+    if (id.index == 0 || id.index >= components_.size()) return nullptr;
+    const ComponentSlot& s = components_[id.index];
+    return s.gen == id.gen && s.comp && s.comp->alive_ ? s.comp.get() : nullptr;
+  }
   template <class T> T& addComponent(GameObject& obj);
   Component& addComponent(GameObject& obj, std::unique_ptr<Component> c);
 

@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev nlohmann-json3-dev
-          emscripten clang-14 libclang-rt-14-dev chromium nodejs $(command -v npm >/dev/null || echo npm) "$@")
+          emscripten clang-14 libclang-rt-14-dev
+          chromium nodejs $(command -v npm >/dev/null || echo npm) libstb-dev fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do

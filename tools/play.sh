@@ -9,10 +9,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TT_BUILD_DIR:-$root/build}"
 
 "$root/tools/deps.sh"
-web=false
-if [[ ${1:-} == --web ]]; then web=true; shift
-elif [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then web=true
+port=8080
+if [[ ${1:-} == --web ]]; then
+  web=true
+  port="${2:-8080}"
+elif [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  web=true
   echo "No display here: starting the browser version instead of a window."
+  (($# == 0)) || echo "(The arguments $* are for the window; the browser version ignores them.)"
+else
+  web=false
 fi
 
 if ! $web; then
@@ -23,4 +29,4 @@ if ! $web; then
 fi
 
 TT_BUILD_DIR="$build" "$root/tools/web_build.sh" "$build/web"
-exec "$root/tools/web_serve.sh" "$build/web" "${1:-8080}"
+exec "$root/tools/web_serve.sh" "$build/web" "$port"

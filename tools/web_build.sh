@@ -25,7 +25,7 @@ done
 export NODE_PATH=/usr/share/nodejs
 mkdir -p "$work/include" "$work/obj"
 for lib in nlohmann stb; do
-  [[ -e /usr/include/$lib ]] && ln -sfn "/usr/include/$lib" "$work/include/$lib"
+  if [[ -e /usr/include/$lib ]]; then ln -sfn "/usr/include/$lib" "$work/include/$lib"; fi
 done
 
 # The text atlas holds ASCII only, so the font ships cut down to those glyphs (a tenth of the size).

@@ -119,12 +119,13 @@ struct Renderer::Impl {
   int lastW = 0, lastH = 0;
   Parts parts;  // reused every frame
   std::array<std::vector<Instance>, size_t(Mesh::kCount)> batch;  // this pass's parts, by primitive
+  Vec3 eye;
 
   void addParts(const Mat4& model, float alpha);
   void flushBatch();
   void drawScene(const World& world, const View& v, bool players);
   void drawPlayer(const World& world, const View& v);
-  bool silhouette_ = false;
+  bool silhouette = false;
   void drawShadows(const World& world, const View& v);
 };
 
@@ -169,12 +170,18 @@ void Renderer::Impl::addParts(const Mat4& model, float alpha) {
 
 void Renderer::Impl::flushBatch() {
   for (size_t k = 0; k < batch.size(); ++k) {
+    // Near first: hidden fragments then fail the depth test early, which is most of the cost on
+    // software GL and on phones.
+    std::sort(batch[k].begin(), batch[k].end(), [&](const Instance& a, const Instance& b) {
+      return distance({a.model[12], a.model[13], a.model[14]}, eye) < distance({b.model[12], b.model[13], b.model[14]}, eye);
+    });
     meshes.draw(Mesh(k), batch[k]);
     batch[k].clear();
   }
 }
 
 void Renderer::Impl::drawScene(const World& world, const View& v, bool players) {
+  eye = v.eye;
   glUseProgram(lit);
   glUniformMatrix4fv(uViewProj, 1, GL_FALSE, v.viewProj.m);
   Vec3 sun = Vec3{-0.35f, 0.85f, -0.4f}.normalized();
@@ -192,9 +199,9 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
       } else {
         propParts(vis->kind, vis->shape, vis->size, vis->color, parts);
       }
-      if (players && silhouette_)
+      if (players && silhouette)
         for (Part& p : parts) p.color = Vec3{1.0f, 0.95f, 0.5f};
-      addParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()), silhouette_ ? 0.45f : 1.0f);
+      addParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()), silhouette ? 0.45f : 1.0f);
     }
     return true;
   });
@@ -208,9 +215,9 @@ void Renderer::Impl::drawPlayer(const World& world, const View& v) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_GREATER);
-  silhouette_ = true;
+  silhouette = true;
   drawScene(world, v, true);
-  silhouette_ = false;
+  silhouette = false;
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

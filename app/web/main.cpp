@@ -23,7 +23,9 @@ bool makeContext(WebApp& app) {
   attrs.alpha = EM_FALSE;
   attrs.depth = EM_TRUE;
   attrs.stencil = EM_FALSE;
-  attrs.antialias = EM_FALSE;
+  // Multisampling only where pixels are big enough to show jagged edges: on a phone's dense screen
+  // it costs fill rate (four times the frame time in a software renderer) for no visible gain.
+  attrs.antialias = emscripten_get_device_pixel_ratio() < 2 ? EM_TRUE : EM_FALSE;
   attrs.preserveDrawingBuffer = EM_FALSE;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &attrs);
   if (ctx <= 0) {

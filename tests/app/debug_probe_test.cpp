@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdio>
 #include "app/autopilot.h"
 #include "app/sim_run.h"
@@ -202,4 +203,18 @@ TEST(DebugProbe, GoalsTown) {
       last = g;
     }
   });
+}
+TEST(DebugProbe, Long) {
+  SimRun run({TT_SOURCE_DIR "/scenes/town.json", 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  World& w = run.world();
+  for (int k = 0; k < 16; ++k) {
+    auto t0 = std::chrono::steady_clock::now();
+    run.run(900);
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    int money = 0;
+    w.forEachActiveInScene([&](GameObject& o) { money += o.tag == "Money"; return true; });
+    std::printf("%6.0f objects %zu money %d speed %.0fx wallet %d\n", run.time(), w.liveObjectCount(), money, 900 / real, run.wallet());
+    std::fflush(stdout);
+  }
 }

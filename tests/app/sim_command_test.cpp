@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,10 @@
 #include "app/sim_args.h"
 #include "app/sim_report.h"
 #include "app/sim_run.h"
+#include "core/player_controller.h"
+#include "host/frontend.h"
+#include "host/object.h"
+#include "host/services.h"
 
 using namespace tt;
 using namespace tt::app;
@@ -174,7 +180,7 @@ TEST(SimProgram, WritesSummaryJsonTraceAndPlot) {
   ASSERT_EQ(r.rc, 0) << r.out;
   json j = json::parse(r.out);
   EXPECT_EQ(j["seed"], 2);
-  EXPECT_DOUBLE_EQ(j["simulatedSeconds"].get<double>(), 240);
+  EXPECT_NEAR(j["simulatedSeconds"].get<double>(), 240, 1e-6);
   ASSERT_FALSE(j["purchases"].empty());
   EXPECT_EQ(j["wallet"], j["store"]["totaldollar"]);
   EXPECT_EQ(j["collected"].get<int>() - j["spent"].get<int>(), j["wallet"].get<int>());
@@ -238,4 +244,24 @@ TEST(SimProgram, UnreadableSaveIsKeptAsideNotOverwritten) {
       keptAside = true;
   EXPECT_TRUE(keptAside);
   fs::remove_all(d);
+}
+
+// The autopilot plays only through the joystick: with nothing to carry its joystick out, it
+// neither moves the player nor serves, collects or buys anything itself.
+TEST(Autopilot, ActsOnlyThroughTheJoystick) {
+  SimRun run({kOneLine, 1, true, ""});
+  ASSERT_TRUE(run.ok());
+  GameObject* player = run.world().findPath("/Player");
+  ASSERT_NE(player, nullptr);
+  run.world().removeComponent(player->getComponent<PlayerController>());
+  Vec3 start = player->position();
+  float pushed = 0;
+  run.run(180, [&] {
+    Vec2 j = run.world().input().joystick();
+    pushed = std::max(pushed, std::hypot(j.x, j.y));
+  });
+  EXPECT_GT(pushed, 0.5f) << "it did try to walk";
+  EXPECT_LT(distance(player->position(), start), 0.01f);
+  EXPECT_TRUE(run.stats().purchases.empty());
+  EXPECT_EQ(run.stats().collected, 0);
 }

@@ -143,23 +143,24 @@ class Watcher {
   static constexpr double kMaxPhase = 300;    // five simulated minutes
 
   template <class T>
-  void collect(std::vector<Ref<T>>& out) {
-    out.clear();
-    for (T* t : w_.findAllInScene<T>()) out.emplace_back(t);
+  static void keep(Component* c, std::vector<Ref<T>>& out) {
+    if (auto* t = dynamic_cast<T*>(c)) out.emplace_back(t);
   }
+  // One walk over the scene finds everything watched.
   void refresh() {
-    std::vector<Ref<Counter>> cs;
-    collect(cs);
-    for (auto& c : cs) counters_.try_emplace((uint64_t(c.id().index) << 32) | c.id().gen, Watched{c});
-    collect(line1_);
-    collect(line2_);
-    collect(line3_);
-    collect(game_);
-    collect(discussion_);
-    collect(lab_);
-    collect(buses1_);
-    collect(buses2_);
-    collect(buses3_);
+    line1_.clear(), line2_.clear(), line3_.clear(), game_.clear(), discussion_.clear(), lab_.clear();
+    buses1_.clear(), buses2_.clear(), buses3_.clear();
+    w_.forEachActiveInScene([&](GameObject& o) {
+      for (ComponentId cid : o.componentIds()) {
+        Component* c = w_.get(cid);
+        if (auto* counter = dynamic_cast<Counter*>(c))
+          counters_.try_emplace((uint64_t(cid.index) << 32) | cid.gen, Watched{Ref<Counter>(counter)});
+        keep(c, line1_), keep(c, line2_), keep(c, line3_);
+        keep(c, game_), keep(c, discussion_), keep(c, lab_);
+        keep(c, buses1_), keep(c, buses2_), keep(c, buses3_);
+      }
+      return true;
+    });
   }
   void phase(const Component& c, const std::string& fields, double now) {
     uint64_t key = (uint64_t(c.gameObject().id().index) << 32) | c.gameObject().id().gen;

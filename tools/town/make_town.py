@@ -183,13 +183,18 @@ def buy_zone(parent, name, at, kind_type, tag, fields, label=True, size=2.6):
     z = Obj(name, parent, at, tag=tag)
     trigger(z, (size, 2, size))
     look = z.child("Look")
-    visual(look, "plane", (size, 0.02, size), BUY, "buypoint")
+    floor_mark(look, (size, size), BUY, "buypoint")
     if label:
         look.child("Price", (0, 1.2, 0)).add("WorldLabel", text=str(fields["purchaseAmount"]), size=1.2)
         look.child("Fill", (0, 0.05, 0)).add("FillImage")
         fields = dict(fields, fillimgcash=look.path + "/Fill")
     z.add(kind_type, **fields)
     return z
+
+
+def floor_mark(o, size, color, kind):
+    """A flat mark on the floor of a zone, drawn just above the ground and room floors."""
+    visual(o.child("Mark", (0, 0.03, 0)), "plane", (size[0], 0.02, size[1]), color, kind)
 
 
 def single(price, sr, unlocks, **extra):
@@ -208,7 +213,7 @@ def counter(parent, name, at):
     holder = c.child("ReceiptTray", (0.8, 1.02, -1.1))
     zone = c.child("ServiceZone", (0, 0, -2.7), tag="Table_holder")
     trigger(zone, (2.6, 2, 1.8))
-    visual(zone, "plane", (2.6, 0.02, 1.8), (0.95, 0.85, 0.3), "servicezone")
+    floor_mark(zone, (2.6, 1.8), (0.95, 0.85, 0.3), "servicezone")
     c.add("Counter", receipt="@Receipt", tableholder=holder.path)
     return c
 
@@ -261,7 +266,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
         visual(s.child("Sign", (0.9, 1.2, 0.4)), "cylinder", (0.15, 2.4, 0.15), STOP, "stop")
         spot = s.child("PlayerSpot", (2.5, 0, 0), tag=spot_tag)
         trigger(spot, (2, 2, 2))
-        visual(spot, "plane", (2, 0.02, 2), STOP, "playerspot")
+        floor_mark(spot, (2, 2), STOP, "playerspot")
         dest = Obj("Parking", s, (x, 0, oz + 23), tag="Destination")
         trigger(dest, (1, 2, 1))
         trigger(Obj("PullOut", s, (x - 3, 0, oz + 28), tag="Backdestination"), (1, 2, 1))
@@ -273,7 +278,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
         if line == 1:
             bp = s.child("BuyPoint", (2.5, 0, -3), tag="BuyPoint", active=False)
             trigger(bp, (2, 2, 2))
-            visual(bp, "plane", (2, 0.02, 2), BUY, "buypoint")
+            floor_mark(bp, (2, 2), BUY, "buypoint")
             # Entry 2 repeats entry 1: a restart at the last stage then finds that stage's flag
             # and hides the buy point from the first frame.
             sr = 100 + 10 * n
@@ -319,7 +324,7 @@ def exit_point(room, at):
     """The customers' exit: a marker inside an "ExitPoint" volume, so every way there crosses it."""
     v = Obj("ExitVolume", room, at, tag="ExitPoint")
     trigger(v, (3, 2, 3))
-    visual(v, "plane", (3, 0.02, 3), (0.5, 0.5, 0.5), "exit")
+    floor_mark(v, (3, 3), (0.5, 0.5, 0.5), "exit")
     return marker(room, "Exit", at)
 
 
@@ -516,9 +521,9 @@ def start_area(town):
     player.child("Hands", (0, 1.0, 0.35))                   # child 0: left alone
     player.child("Stack", (0, 1.0, 0.45))                   # child 1: where carried sheets pile up
 
-    cam = Obj("MainCamera", town, (0, 12, -10), tag="MainCamera", rot=(50, 0, 0))
+    cam = Obj("MainCamera", town, (0, 16, -13), tag="MainCamera", rot=(50, 0, 0))
     cam.add("Camera", fieldOfView=50)
-    cam.add("CameraFollow", distance=10, height=12, smoothness=0.25, camTarget=player.path)
+    cam.add("CameraFollow", distance=13, height=16, smoothness=0.25, camTarget=player.path)
 
     systems = Obj("Systems", town)
     gm = Obj("Gamemanager", systems)
