@@ -31,7 +31,8 @@ constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more t
 constexpr double kCooldownSeconds = 25;
 constexpr float kGrabDistance = 4;       // money this close is picked up on the way
 constexpr double kAging = 0.5;            // a second of waiting counts as half a second less walking
-constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting
+constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting,
+constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more
 constexpr double kNeglectSeconds = 60;    // then it leaves a busy counter to serve the others
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
 constexpr float kFullSpeedStep = 0.1f;
@@ -194,12 +195,14 @@ double Autopilot::waited(const Target& t) const {
 // favour, so that the round it makes stays short and nobody waits for ever.
 const Autopilot::Target* Autopilot::bestErrand() const {
   Vec3 at = playerPosition();
+  // The more money lies about, the more a round of collecting is worth.
+  double items = double(std::count_if(seen_.begin(), seen_.end(), [](const Target& t) { return t.kind == Goal::Money; }));
   const Target* best = nullptr;
   double bestCost = 0;
   for (const Target& t : seen_) {
     double bonus;
     if (t.kind == Goal::Money) {
-      bonus = kMoneyBonus;
+      bonus = kMoneyBonus + kMoneyPerItem * items;
     } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
       if (t.waiting <= 0 || coolingDown(t.id)) continue;
       bonus = kAging * waited(t);

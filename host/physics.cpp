@@ -322,6 +322,8 @@ struct ShapeMemo {
   Shape shape;
   Aabb box;
   bool finite = false;
+  uint64_t gridBuild = 0;  // the static grid build that holds this collider (see Broad)
+  uint32_t gridIndex = 0;
 };
 
 void dimsOf(const Collider& col, float (&d)[3]) {
@@ -433,6 +435,7 @@ struct Proxy {
   GameObject* obj = nullptr;
   GameObject* body = nullptr;  // nullptr: static
   const Shape* shape = nullptr;  // in Broad::memos, which stay put for the whole step
+  ShapeMemo* memo = nullptr;
   Aabb box;
   bool trigger = false;
 };
@@ -493,8 +496,14 @@ struct Physics::Memo : ShapeMemo {};
 struct Physics::Broad {
   std::vector<Memo> memos;  // by collider slot (Physics::colliders_)
   std::vector<Proxy> moving, statics;
-  // Static grid, rebuilt only when a static collider appears, goes or moves.
-  std::vector<std::pair<ComponentId, Aabb>> staticKey;
+  // Static grid of the static colliders as they were at its last build. Statics that came or
+  // moved since then go into the per-step grid with the movers instead (two statics never make
+  // a pair); when many have piled up there, or many grid entries are gone, the grid is rebuilt.
+  uint64_t gridBuild = 0;
+  std::vector<std::pair<ComponentId, Aabb>> staticKey;  // grid entries: collider, box when built
+  std::vector<int32_t> gridProxy;  // per grid entry: its proxy in `statics` this step, or -1
+  std::vector<uint32_t> loose;     // statics this step that the grid does not hold as they are
+  std::vector<const Proxy*> near;  // this step's movers, then the loose statics
   float staticInv = 1;
   std::vector<std::pair<uint64_t, uint32_t>> staticCells;  // sorted by cell
   // Where each cell's entries are in staticCells. The cells the statics cover form a box; when
@@ -525,16 +534,33 @@ struct Physics::Broad {
     found.push_back({{a.id, b.id}, &a, &b});
   }
 
-  void rebuildStaticsIfChanged() {
-    bool same = staticKey.size() == statics.size();
-    for (size_t i = 0; same && i < statics.size(); ++i) {
-      const auto& [id, box] = staticKey[i];
-      const Aabb& nb = statics[i].box;
-      same = id == statics[i].id && box.min == nb.min && box.max == nb.max;
+  void placeStatics() {
+    gridProxy.assign(staticKey.size(), -1);
+    loose.clear();
+    for (uint32_t i = 0; i < statics.size(); ++i) {
+      const Proxy& p = statics[i];
+      const ShapeMemo& m = *p.memo;
+      bool kept = m.gridBuild == gridBuild && m.gridIndex < staticKey.size() &&
+                  staticKey[m.gridIndex].first == p.id && staticKey[m.gridIndex].second.min == p.box.min &&
+                  staticKey[m.gridIndex].second.max == p.box.max;
+      if (kept) gridProxy[m.gridIndex] = int32_t(i);
+      else loose.push_back(i);
     }
-    if (same) return;
+    size_t gone = staticKey.size() - (statics.size() - loose.size());
+    if (loose.size() > 32 + statics.size() / 8 || gone > 32 + staticKey.size() / 2) rebuildStatics();
+  }
+
+  void rebuildStatics() {
+    ++gridBuild;
     staticKey.clear();
-    for (const Proxy& p : statics) staticKey.push_back({p.id, p.box});
+    gridProxy.clear();
+    loose.clear();
+    for (uint32_t i = 0; i < statics.size(); ++i) {
+      staticKey.push_back({statics[i].id, statics[i].box});
+      gridProxy.push_back(int32_t(i));
+      statics[i].memo->gridBuild = gridBuild;
+      statics[i].memo->gridIndex = i;
+    }
     // Cells fit the movers too: sized by many small statics (money on the floor), a walking
     // customer would span hundreds of cells. Any size finds the same pairs.
     float cell = cellSizeFor(statics, 1.0f);
@@ -606,14 +632,18 @@ struct Physics::Broad {
     return {keyStart[i], keyStart[i + 1]};
   }
 
+  // The proxy of grid entry e this step, or nullptr.
+  const Proxy* held(uint32_t e) const { return gridProxy[e] < 0 ? nullptr : &statics[size_t(gridProxy[e])]; }
+
   void movingAgainstStatics() {
     for (const Proxy& m : moving) {
-      for (uint32_t s : staticLarge)
-        if (mayReport(m, statics[s]) && m.box.overlaps(statics[s].box)) add(m, statics[s]);
+      for (uint32_t e : staticLarge)
+        if (const Proxy* s = held(e); s && mayReport(m, *s) && m.box.overlaps(s->box)) add(m, *s);
       CellRange r = cellsOf(m.box, staticInv);
       if (r.count() > kMaxCells) {  // a huge moving collider: check every static one
-        for (uint32_t s = 0; s < statics.size(); ++s)
-          if (!staticIsLarge[s] && mayReport(m, statics[s]) && m.box.overlaps(statics[s].box)) add(m, statics[s]);
+        for (uint32_t e = 0; e < staticKey.size(); ++e)
+          if (const Proxy* s = held(e); s && !staticIsLarge[e] && mayReport(m, *s) && m.box.overlaps(s->box))
+            add(m, *s);
         continue;
       }
       // Cells outside the box the statics cover hold nothing (nor can they own a pair).
@@ -627,7 +657,9 @@ struct Physics::Broad {
             uint64_t key = cellKey(x, y, z);
             auto [from, to] = entriesOf(x, y, z, key);
             for (uint32_t k = from; k < to; ++k) {
-              const Proxy& s = statics[staticCells[k].second];
+              const Proxy* sp = held(staticCells[k].second);
+              if (!sp) continue;
+              const Proxy& s = *sp;
               if (!mayReport(m, s) || !m.box.overlaps(s.box)) continue;
               if (ownerCell(m.box, s.box, staticInv) != key) continue;
               add(m, s);
@@ -636,12 +668,17 @@ struct Physics::Broad {
     }
   }
 
-  void movingAgainstMoving() {
+  // Movers against movers and against the loose statics, in a grid built for this step.
+  void movingAgainstNear() {
+    near.clear();
+    if (moving.empty()) return;  // nothing here can make a pair
+    for (const Proxy& m : moving) near.push_back(&m);
+    for (uint32_t i : loose) near.push_back(&statics[i]);
     float inv = 1.0f / cellSizeFor(moving, 2.0f);
     movingCells.clear();
     movingLarge.clear();
-    for (uint32_t i = 0; i < moving.size(); ++i) {
-      CellRange r = cellsOf(moving[i].box, inv);
+    for (uint32_t i = 0; i < near.size(); ++i) {
+      CellRange r = cellsOf(near[i]->box, inv);
       if (r.count() > kMaxCells) { movingLarge.push_back(i); continue; }
       for (int x = r.lo[0]; x <= r.hi[0]; ++x)
         for (int y = r.lo[1]; y <= r.hi[1]; ++y)
@@ -654,8 +691,8 @@ struct Physics::Broad {
       while (j < movingCells.size() && movingCells[j].first == key) ++j;
       for (size_t a = i; a < j; ++a)
         for (size_t b = a + 1; b < j; ++b) {
-          const Proxy& p = moving[movingCells[a].second];
-          const Proxy& q = moving[movingCells[b].second];
+          const Proxy& p = *near[movingCells[a].second];
+          const Proxy& q = *near[movingCells[b].second];
           if (!mayReport(p, q) || !p.box.overlaps(q.box)) continue;
           if (ownerCell(p.box, q.box, inv) != key) continue;
           add(p, q);
@@ -663,12 +700,12 @@ struct Physics::Broad {
       i = j;
     }
     for (size_t li = 0; li < movingLarge.size(); ++li) {
-      const Proxy& l = moving[movingLarge[li]];
-      for (uint32_t k = 0; k < moving.size(); ++k) {
+      const Proxy& l = *near[movingLarge[li]];
+      for (uint32_t k = 0; k < near.size(); ++k) {
         if (k == movingLarge[li]) continue;
         bool otherLarge = std::binary_search(movingLarge.begin(), movingLarge.end(), k);
         if (otherLarge && k < movingLarge[li]) continue;  // that pair was seen from the other side
-        if (mayReport(l, moving[k]) && l.box.overlaps(moving[k].box)) add(l, moving[k]);
+        if (mayReport(l, *near[k]) && l.box.overlaps(near[k]->box)) add(l, *near[k]);
       }
     }
   }
@@ -724,18 +761,20 @@ void Physics::findOverlaps() {
     uint64_t stamp;
     p.obj = &col->gameObject();
     if (!chainOf(*p.obj, p.body, stamp)) continue;  // not active in the hierarchy
-    const ShapeMemo& m = refreshMemo(bp.memos[slot], *col, stamp, clock);
+    Memo& m = bp.memos[slot];
+    refreshMemo(m, *col, stamp, clock);
     if (!m.finite) continue;
     p.id = id;
     p.col = col;
+    p.memo = &m;
     p.shape = &m.shape;
     p.box = m.box;
     p.trigger = col->isTrigger;
     (p.body ? bp.moving : bp.statics).push_back(p);
   }
-  bp.rebuildStaticsIfChanged();
+  bp.placeStatics();
   bp.movingAgainstStatics();
-  bp.movingAgainstMoving();
+  bp.movingAgainstNear();
   std::sort(bp.found.begin(), bp.found.end(), [](const Broad::Found& x, const Broad::Found& y) {
     return x.key.a.index != y.key.a.index ? x.key.a.index < y.key.a.index : x.key.b.index < y.key.b.index;
   });
