@@ -24,16 +24,20 @@ namespace tt::app {
 namespace {
 
 constexpr int kLookFrames = 12;           // a person glances at the screen five times a second
-constexpr double kReplanSeconds = 2.5;    // paths go stale as customers and buses move
+constexpr double kReplanSeconds = 6;      // paths go stale as customers and buses move
+constexpr float kDirectDistance = 2.5f;   // closer than this it walks straight to the spot
 constexpr float kArrive = 0.15f;          // close enough to the spot to stop
 constexpr float kCorner = 0.3f;           // close enough to a corner to head for the next
 constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more than it has
 constexpr double kCooldownSeconds = 25;
 constexpr float kGrabDistance = 4;       // money this close is picked up on the way
-constexpr double kAging = 0.5;            // a second of waiting counts as half a second less walking
+constexpr double kAging = 1.0;            // a second of waiting counts as a second less walking
 constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting,
-constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more
-constexpr double kNeglectSeconds = 60;    // then it leaves a busy counter to serve the others
+constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more,
+constexpr double kMoneyItemsCounted = 40; // up to a pile of this many
+constexpr double kNeglectSeconds = 120;   // then it leaves a busy counter to serve the others
+constexpr float kQueueReach = 12;         // a queue this close to a counter is that counter's
+constexpr float kStopQueueReach = 5;      // stops stand closer together than counters
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
 constexpr float kFullSpeedStep = 0.1f;
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly    // distance covered in one frame at full deflection
@@ -100,6 +104,7 @@ void Autopilot::look() {
   seen_.clear();
   Store& store = world_.store();
   std::map<uint64_t, size_t> byObject;  // counter or stop object -> index in seen_
+  std::vector<std::pair<Goal, Vec3>> queued;  // customers on their way to a counter or stop
   auto waitAt = [&](GameObject* place, Goal kind, const char* spotTag, ObjectId customer) {
     if (!place) return;
     auto [it, fresh] = byObject.try_emplace(keyOf(place->id()), seen_.size());
@@ -125,10 +130,16 @@ void Autopilot::look() {
       waitAt(c->counterother.get(), Goal::Counter, "Table_holder", c->gameObject().id());
     else if (c->Busstopposother && hasFollower(c->gameObject()))
       waitAt(c->Busstopposother.get(), Goal::Stop, stopSpotTag(*c->Busstopposother.get()), c->gameObject().id());
+    else if (c->cs == Customerstate::first_state && !c->counterother)
+      queued.push_back({Goal::Counter, c->gameObject().position()});
+    else if (c->counterother && !c->Busstopposother && hasFollower(c->gameObject()))
+      queued.push_back({Goal::Stop, c->gameObject().position()});  // receipt in hand, on the way
   };
   auto roomCustomer = [&](auto* c) {
     if (c && c->counterother && !c->agentwait)
       waitAt(c->counterother.get(), Goal::Counter, "Table_holder", c->gameObject().id());
+    else if (c && !c->counterother)
+      queued.push_back({Goal::Counter, c->gameObject().position()});
   };
   auto buyZone = [&](GameObject& zone, int owed) {
     if (owed > 0 && participates(zone)) seen_.push_back({Goal::Buy, zone.id(), centreOf(zone), 0, owed, {}});
@@ -171,6 +182,17 @@ void Autopilot::look() {
     return true;
   });
 
+  // Those queueing close behind a counter or stop where someone waits count there too, so that it
+  // serves the whole queue in one visit.
+  for (const auto& [kind, q] : queued) {
+    Target* best = nullptr;
+    for (Target& t : seen_)
+      if (t.kind == kind && (!best || distance(flat(q), flat(t.spot)) < distance(flat(q), flat(best->spot))))
+        best = &t;
+    if (best && distance(flat(q), flat(best->spot)) < (kind == Goal::Counter ? kQueueReach : kStopQueueReach))
+      ++best->waiting;
+  }
+
   // When each counter and stop began to have someone waiting.
   std::map<uint64_t, double> since;
   for (const Target& t : seen_) {
@@ -202,7 +224,7 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   for (const Target& t : seen_) {
     double bonus;
     if (t.kind == Goal::Money) {
-      bonus = kMoneyBonus + kMoneyPerItem * items;
+      bonus = kMoneyBonus + kMoneyPerItem * std::min(items, kMoneyItemsCounted);
     } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
       if (t.waiting <= 0 || coolingDown(t.id)) continue;
       bonus = kAging * waited(t);
@@ -292,9 +314,11 @@ void Autopilot::decide() {
   }
 
   const Target* next = nullptr;
-  // Money lying close by is worth the detour whatever else waits.
-  if (const Target* m = nearest(Goal::Money); m && distance(flat(playerPosition()), flat(m->spot)) < kGrabDistance)
-    next = m;
+  // Money lying close by is worth the detour whatever else waits; so is serving people it passes.
+  Vec3 at = playerPosition();
+  if (const Target* m = nearest(Goal::Money); m && distance(flat(at), flat(m->spot)) < kGrabDistance) next = m;
+  for (Goal kind : {Goal::Stop, Goal::Counter})
+    if (const Target* t = nearest(kind); !next && t && distance(flat(at), flat(t->spot)) < kGrabDistance) next = t;
   // A purchase it can make now comes first: a stop's upgrade shows only while its bus stands
   // empty, and every purchase brings more customers; those waiting keep waiting meanwhile.
   if (!next && payable) {
@@ -341,8 +365,12 @@ void Autopilot::steer() {
 
   Vec3 to = goal_.spot;
   if (pathTime_ < 0 || now - pathTime_ > kReplanSeconds || distance(flat(to), flat(pathEnd_)) > 0.25f) {
-    path_ = world_.navigation().findPath(at, to);
-    if (!path_.empty()) path_.erase(path_.begin());  // the first point is where it stands
+    // A step or two away it just walks there; further, it asks the grid for the way.
+    path_.clear();
+    if (distance(flat(at), flat(to)) > kDirectDistance) {
+      path_ = world_.navigation().findPath(at, to);
+      if (!path_.empty()) path_.erase(path_.begin());  // the first point is where it stands
+    }
     // The grid snaps the end to walkable ground; the spot itself is the goal.
     path_.push_back(to);
     pathEnd_ = to;

@@ -503,7 +503,6 @@ struct Physics::Broad {
   std::vector<std::pair<ComponentId, Aabb>> staticKey;  // grid entries: collider, box when built
   std::vector<int32_t> gridProxy;  // per grid entry: its proxy in `statics` this step, or -1
   std::vector<uint32_t> loose;     // statics this step that the grid does not hold as they are
-  std::vector<const Proxy*> near;  // this step's movers, then the loose statics
   float staticInv = 1;
   std::vector<std::pair<uint64_t, uint32_t>> staticCells;  // sorted by cell
   // Where each cell's entries are in staticCells. The cells the statics cover form a box; when
@@ -668,17 +667,15 @@ struct Physics::Broad {
     }
   }
 
-  // Movers against movers and against the loose statics, in a grid built for this step.
-  void movingAgainstNear() {
-    near.clear();
+  // Movers against movers, then the loose statics against the movers, in a grid of the movers
+  // built for this step.
+  void movingAgainstMoving() {
     if (moving.empty()) return;  // nothing here can make a pair
-    for (const Proxy& m : moving) near.push_back(&m);
-    for (uint32_t i : loose) near.push_back(&statics[i]);
     float inv = 1.0f / cellSizeFor(moving, 2.0f);
     movingCells.clear();
     movingLarge.clear();
-    for (uint32_t i = 0; i < near.size(); ++i) {
-      CellRange r = cellsOf(near[i]->box, inv);
+    for (uint32_t i = 0; i < moving.size(); ++i) {
+      CellRange r = cellsOf(moving[i].box, inv);
       if (r.count() > kMaxCells) { movingLarge.push_back(i); continue; }
       for (int x = r.lo[0]; x <= r.hi[0]; ++x)
         for (int y = r.lo[1]; y <= r.hi[1]; ++y)
@@ -691,8 +688,8 @@ struct Physics::Broad {
       while (j < movingCells.size() && movingCells[j].first == key) ++j;
       for (size_t a = i; a < j; ++a)
         for (size_t b = a + 1; b < j; ++b) {
-          const Proxy& p = *near[movingCells[a].second];
-          const Proxy& q = *near[movingCells[b].second];
+          const Proxy& p = moving[movingCells[a].second];
+          const Proxy& q = moving[movingCells[b].second];
           if (!mayReport(p, q) || !p.box.overlaps(q.box)) continue;
           if (ownerCell(p.box, q.box, inv) != key) continue;
           add(p, q);
@@ -700,13 +697,42 @@ struct Physics::Broad {
       i = j;
     }
     for (size_t li = 0; li < movingLarge.size(); ++li) {
-      const Proxy& l = *near[movingLarge[li]];
-      for (uint32_t k = 0; k < near.size(); ++k) {
+      const Proxy& l = moving[movingLarge[li]];
+      for (uint32_t k = 0; k < moving.size(); ++k) {
         if (k == movingLarge[li]) continue;
         bool otherLarge = std::binary_search(movingLarge.begin(), movingLarge.end(), k);
         if (otherLarge && k < movingLarge[li]) continue;  // that pair was seen from the other side
-        if (mayReport(l, *near[k]) && l.box.overlaps(near[k]->box)) add(l, *near[k]);
+        if (mayReport(l, moving[k]) && l.box.overlaps(moving[k].box)) add(l, moving[k]);
       }
+    }
+    looseAgainstMoving(inv);
+  }
+
+  void looseAgainstMoving(float inv) {
+    for (uint32_t i : loose) {
+      const Proxy& s = statics[i];
+      for (uint32_t l : movingLarge)
+        if (mayReport(s, moving[l]) && s.box.overlaps(moving[l].box)) add(s, moving[l]);
+      CellRange r = cellsOf(s.box, inv);
+      if (r.count() > kMaxCells) {  // a huge static: check every mover in the grid
+        for (uint32_t k = 0; k < moving.size(); ++k)
+          if (!std::binary_search(movingLarge.begin(), movingLarge.end(), k) && mayReport(s, moving[k]) &&
+              s.box.overlaps(moving[k].box))
+            add(s, moving[k]);
+        continue;
+      }
+      for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+        for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+          for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+            uint64_t key = cellKey(x, y, z);
+            auto it = std::lower_bound(movingCells.begin(), movingCells.end(), std::make_pair(key, 0u));
+            for (; it != movingCells.end() && it->first == key; ++it) {
+              const Proxy& m = moving[it->second];
+              if (!mayReport(s, m) || !s.box.overlaps(m.box)) continue;
+              if (ownerCell(s.box, m.box, inv) != key) continue;
+              add(s, m);
+            }
+          }
     }
   }
 };
@@ -774,7 +800,7 @@ void Physics::findOverlaps() {
   }
   bp.placeStatics();
   bp.movingAgainstStatics();
-  bp.movingAgainstNear();
+  bp.movingAgainstMoving();
   std::sort(bp.found.begin(), bp.found.end(), [](const Broad::Found& x, const Broad::Found& y) {
     return x.key.a.index != y.key.a.index ? x.key.a.index < y.key.a.index : x.key.b.index < y.key.b.index;
   });

@@ -122,8 +122,9 @@ void drawStick(Overlay& overlay, const Font& font, const ThumbStick& stick, int 
   if (!stick.used()) {
     // Until the first touch: where the stick will be, and what to do with it.
     float r = stick.radiusPx() * 0.8f, cx = float(w) * 0.5f, cy = float(h) - r - 60 * ratio;
-    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.5f});
-    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.45f});
+    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, 0, r, 0, 6.2831853f, {0.1f, 0.1f, 0.15f, 0.22f});
+    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.7f});
+    overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.7f});
     const char* hint = "Drag anywhere to move";
     float px = 20 * ratio;
     font.draw(overlay, hint, cx - font.width(hint, px) * 0.5f, cy + r + 30 * ratio, px, {1, 1, 1, 1},

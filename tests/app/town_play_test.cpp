@@ -136,6 +136,7 @@ class Watcher {
         << "live objects after the first half hour peaked at " << peak_ << ", against " << baseline_ << " before";
   }
   const std::vector<std::string>& failures() const { return failures_; }
+  int failureCount() const { return failureCount_; }
 
  private:
   static constexpr int kRefreshFrames = 10;
@@ -180,6 +181,7 @@ class Watcher {
     }
   }
   void fail(const std::string& what) {
+    ++failureCount_;
     if (failures_.size() < 20) failures_.push_back(std::to_string(w_.time()) + " s: " + what);
   }
 
@@ -207,7 +209,8 @@ class Watcher {
   std::vector<Ref<Bus3>> buses3_;
   std::map<uint64_t, Phase> phases_;
   size_t baseline_ = 0, peak_ = 0;
-  std::vector<std::string> failures_;
+  std::vector<std::string> failures_;  // the first few, in full
+  int failureCount_ = 0;
 };
 
 TEST(TownSoak, FourHoursOfPlayKeepTheBooksStraightEveryFrame) {
@@ -217,7 +220,7 @@ TEST(TownSoak, FourHoursOfPlayKeepTheBooksStraightEveryFrame) {
   run.run(4 * 3600, [&] { watch.afterFrame(); });
   std::ostringstream all;
   for (const auto& f : watch.failures()) all << "\n  " << f;
-  EXPECT_TRUE(watch.failures().empty()) << all.str();
+  EXPECT_EQ(watch.failureCount(), 0) << all.str();
   watch.expectBoundedObjects();
   EXPECT_TRUE(run.unsold().empty());
   EXPECT_GE(run.wallet(), 0);

@@ -306,10 +306,14 @@ TEST(Overlap, EveryShapePairIncludingRotatedBoxesAndTouching) {
 
 TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
   // Seeded mix of small and huge spheres, static and on bodies, triggers and solids; huge ones
-  // take the grid's "test against everything" path, and a moved static one forces a rebuild.
+  // take the grid's "test against everything" path. Between steps the statics change the ways
+  // the broad phase keeps track of: a few move (checked outside the static grid), many move (the
+  // grid is rebuilt), a static parent carries its children, a radius grows with no pose change,
+  // some are switched off.
   TestWorld tw;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-20, 20), unit(0, 1);
+  GameObject& shelf = tw.object("Shelf", nullptr, {0, 0, 0});  // static, no body
   struct Item {
     GameObject* obj;
     SphereCollider* col;
@@ -324,7 +328,8 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
   }
   for (int i = 0; i < 400; ++i) {
     int body = unit(rng) < 0.5f ? int(unit(rng) * 19.99f) : -1;
-    GameObject& o = tw.object("C" + std::to_string(i), body >= 0 ? bodies[body] : nullptr);
+    GameObject* parent = body >= 0 ? bodies[body] : i % 10 == 0 ? &shelf : nullptr;
+    GameObject& o = tw.object("C" + std::to_string(i), parent);
     o.setPosition({pos(rng), pos(rng) * 0.1f, pos(rng)});
     auto& c = tw.add<SphereCollider>(o);
     c.radius = unit(rng) < 0.02f ? 15 : 0.2f + unit(rng);
@@ -338,6 +343,8 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
     for (size_t i = 0; i < items.size(); ++i)
       for (size_t j = i + 1; j < items.size(); ++j) {
         const Item &a = items[i], &b = items[j];
+        if (!a.col->enabled() || !a.obj->activeInHierarchy() || !b.col->enabled() || !b.obj->activeInHierarchy())
+          continue;
         if (!(a.col->isTrigger || b.col->isTrigger) || (a.body < 0 && b.body < 0) || a.body == b.body) continue;
         if (distance(a.obj->position(), b.obj->position()) <= a.col->radius + b.col->radius) pairs.insert({i, j});
       }
@@ -347,19 +354,37 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
   for (auto& it : items) tw.add<TriggerLog>(*it.obj).sink = &log;
   for (auto* b : bodies) tw.add<TriggerLog>(*b).sink = &log;
   std::set<std::pair<size_t, size_t>> before;
-  Item* someStatic = nullptr;
+  std::vector<Item*> statics;
   for (auto& it : items)
-    if (it.body < 0 && !someStatic) someStatic = &it;
-  for (int step = 0; step < 4; ++step) {
+    if (it.body < 0 && it.obj->parent() != &shelf) statics.push_back(&it);
+  auto moveStatics = [&](size_t from, size_t count) {
+    for (size_t k = from; k < from + count; ++k)
+      statics[k]->obj->setPosition(bodies[k % bodies.size()]->position() + Vec3{unit(rng), 0, unit(rng)});
+  };
+  for (int step = 0; step < 9; ++step) {
     SCOPED_TRACE(step);
-    if (step == 2) someStatic->obj->setPosition(bodies[0]->position());
+    if (step == 2) moveStatics(0, 1);
+    if (step == 3) moveStatics(1, 5);
+    if (step == 4) moveStatics(6, 120);
+    if (step == 5) shelf.setPosition(bodies[1]->position());
+    if (step == 6)
+      for (size_t k = 130; k < 140; ++k) statics[k]->col->radius = 6;
+    if (step == 7) {
+      statics[0]->col->setEnabled(false);
+      statics[1]->obj->setActive(false);
+      shelf.setActive(false);
+    }
     log.clear();
     tw.world().step(World::kFixedStep);
     auto now = bruteForce();
     size_t reports = 0;
     for (auto& pr : now) reports += receivers(items[pr.first]) + receivers(items[pr.second]);
+    // An ended pair's exit goes only to a side that still takes part.
+    auto takesPart = [](const Item& it) { return it.col->enabled() && it.obj->activeInHierarchy(); };
     for (auto& pr : before)
-      if (!now.count(pr)) reports += receivers(items[pr.first]) + receivers(items[pr.second]);
+      if (!now.count(pr))
+        for (size_t side : {pr.first, pr.second})
+          if (takesPart(items[side])) reports += receivers(items[side]);
     EXPECT_GT(now.size(), 50u);
     EXPECT_EQ(tw.world().physics().activePairCount(), now.size());
     EXPECT_EQ(log.size(), reports);

@@ -28,6 +28,25 @@ TEST(SplinePath, StraightAndDegeneratePathsInWorldSpace) {
   }
 }
 
+TEST(SplinePath, FollowsItsObjectAndAncestorsAtOnceEvenWithinAFrame) {
+  // The curve is kept between questions; any move of the path, its parent or its points must
+  // show in the very next answer, not a frame later.
+  TestWorld t;
+  GameObject& holder = t.object("Holder");
+  auto& p = t.add<SplinePath>(t.object("Path", &holder));
+  p.points = {{0, 0, 0}, {0, 0, 10}};
+  t.frame();
+  EXPECT_EQ(p.evaluate(1), (Vec3{0, 0, 10}));
+  holder.setPosition({5, 0, 0});
+  EXPECT_EQ(p.evaluate(1), (Vec3{5, 0, 10}));
+  p.gameObject().setLocalPosition({0, 1, 0});
+  EXPECT_EQ(p.evaluate(1), (Vec3{5, 1, 10}));
+  p.points.back() = {0, 0, 20};
+  EXPECT_NEAR(p.length(), 20, 1e-4f);
+  holder.setLocalRotation(Quat::yaw(90));
+  EXPECT_NEAR(distance(p.evaluate(1), p.gameObject().transformPoint({0, 0, 20})), 0, 1e-4f);
+}
+
 TEST(SplinePath, PassesThroughItsPointsAtEvenSpeed) {
   TestWorld t;
   SplinePath& p = makePath(t, {}, {{0, 0, 0}, {4, 0, 1}, {5, 0, 6}, {0, 0, 9}});

@@ -2,6 +2,7 @@
 // every buy point can be bought and what it sold is back from the first frame after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
