@@ -137,11 +137,6 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
   for (const Aabb* o : obstacles) fill({o->min.x - r, o->min.z - r, o->max.x + r, o->max.z + r}, 0);
 }
 
-bool Navigation::walkableCell(int i, int j) const {
-  if (i < 0 || j < 0 || i >= width_ || j >= depth_) return openGround_;
-  return walkable_[size_t(j) * width_ + i] != 0;
-}
-
 bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
   if (!p.isFinite() || width_ == 0) return false;
   float fx = (p.x - origin_.x) / cell_, fz = (p.z - origin_.z) / cell_;
@@ -271,7 +266,8 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
         if (g[nk] == INFINITY) searchTouched_.push_back(nk);
         g[nk] = ng;
         parent[nk] = cur.k;
-        open.push({ng + h(nk), h(nk), nk});
+        float hn = h(nk);
+        open.push({ng + hn, hn, nk});
       }
   }
   std::vector<int> cells;

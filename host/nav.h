@@ -38,7 +38,10 @@ class Navigation {
  private:
   void ensureGrid(Vec3 a, Vec3 b);
   void build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b);
-  bool walkableCell(int i, int j) const;
+  bool walkableCell(int i, int j) const {  // inline: the search asks for every neighbour
+    if (i < 0 || j < 0 || i >= width_ || j >= depth_) return openGround_;
+    return walkable_[size_t(j) * width_ + i] != 0;
+  }
   bool cellOf(Vec3 p, int& i, int& j) const;
   Vec3 cellCenter(int index) const;
   int nearestWalkable(Vec3 p, Vec3 prefer) const;

@@ -13,6 +13,7 @@
 #include "app/render/meshes.h"
 #include "app/render/overlay.h"
 #include "app/render/props.h"
+#include "app/render/fills.h"
 #include "app/render/screen_ui.h"
 #include "app/render/text.h"
 #include "host/frontend.h"

@@ -1,6 +1,12 @@
 // Draws the world as authored: every active object's Visual (lit flat colours, blob shadows), the
 // characters with procedural animation from their Animator, world labels as billboards, fill
 // images as rings, the wallet as the headline, and the thumb stick. OpenGL ES 3.0 / WebGL 2.
+//
+// What the scene's Visuals mean to it: shape "character" or kind "player" / "customer" / "ambient"
+// is a figure standing on its origin (character.h); kinds "money", "receipt", "sheet", "headphone"
+// and "bus" have their own looks (props.h); the kind "player" also gets a ring on the floor and
+// shows through walls. A FillImage at floor level is a ring on the floor, higher up it faces the
+// camera; the Gamemanager's wallet label is the headline.
 #pragma once
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render/fills.h"
 #include "app/render/thumb_stick.h"
 #include "core/gamemanager.h"
 #include "host/frontend.h"
@@ -25,21 +26,6 @@ struct Ring {
 };
 
 }  // namespace
-
-bool fillsOnFloor(const GameObject& o) {
-  const GameObject* p = o.parent();
-  float base = p ? p->position().y : 0.0f;
-  return o.position().y - base < 0.3f && o.position().y < 0.5f;
-}
-
-float floorFillRadius(const GameObject& o) {
-  for (const GameObject* p = &o; p; p = p->parent())
-    if (const Visual* v = p->getComponent<Visual>()) {
-      Vec3 s = scale(v->size, p->lossyScale());
-      return std::max(0.3f, 0.42f * std::min(s.x, s.z));
-    }
-  return 1.0f;
-}
 
 void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const View& v, float ratio) {
   std::vector<Label> labels;

@@ -10,6 +10,7 @@
 
 #include "app/desktop/play_args.h"
 #include "app/render/character.h"
+#include "app/render/fills.h"
 #include "app/render/props.h"
 #include "app/render/session.h"
 #include "app/render/thumb_stick.h"
@@ -165,6 +166,31 @@ TEST(Props, HandledItemsAndBusesLookDifferent) {
   EXPECT_GT(upright[0].local.at(2, 2), 0.0f);
   EXPECT_NEAR(flat[0].local.at(0, 0), 2.6f, 1e-6f);
   EXPECT_LT(flat[0].local.at(1, 1), 0.05f);
+}
+
+// ---- fill images ------------------------------------------------------------------------------
+
+TEST(Fills, FloorZonesGetAFloorRingSizedToTheZoneAndRaisedOnesFaceTheCamera) {
+  World w;
+  GameObject& zone = w.createObject("BuyPoint");
+  zone.setPosition({5, 0, 2});
+  GameObject& look = w.createObject("Look", &zone);
+  Visual& plate = w.addComponent<Visual>(look);
+  plate.shape = "plane";
+  plate.size = {2.6f, 0.02f, 2.0f};
+  GameObject& floorFill = w.createObject("Fill", &look);
+  floorFill.setLocalPosition({0, 0.05f, 0});
+  GameObject& table = w.createObject("Table");
+  GameObject& tableFill = w.createObject("Fill", &table);
+  tableFill.setLocalPosition({0, 2.4f, 0});
+
+  EXPECT_TRUE(fillsOnFloor(floorFill));
+  EXPECT_FALSE(fillsOnFloor(tableFill));
+  float r = floorFillRadius(floorFill);
+  EXPECT_LT(r, 1.0f) << "the ring stays inside the 2 m side of the zone";
+  EXPECT_GT(r, 0.6f);
+  look.setLocalScale({2, 1, 2});
+  EXPECT_NEAR(floorFillRadius(floorFill), 2 * r, 1e-4f);
 }
 
 // ---- thumb stick --------------------------------------------------------------------------------
