@@ -168,7 +168,7 @@ TEST(Props, HandledItemsAndBusesLookDifferent) {
   EXPECT_LT(flat[0].local.at(1, 1), 0.05f);
 }
 
-// ---- fill images ------------------------------------------------------------------------------
+// ---- fill images --------------------------------------------------------------------------------
 
 TEST(Fills, FloorZonesGetAFloorRingSizedToTheZoneAndRaisedOnesFaceTheCamera) {
   World w;
