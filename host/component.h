@@ -124,7 +124,27 @@ class Component {
   bool alive_ = true;
   bool removeRequested_ = false;
   uint32_t hookBits_ = 0;  // hookBits(), kept at addComponent
+  // The answer of componentCast for the class asked last (a component never changes class).
+  template <class T> friend T* componentCast(Component* c);
+  const void* castClass_ = nullptr;
+  bool castFits_ = false;
 };
+
+namespace detail {
+template <class T> inline constexpr char kCastClass = 0;  // its address names T
+}  // namespace detail
+
+// dynamic_cast<T*>, but the same searches and references ask every frame and a failed
+// dynamic_cast walks the class tree comparing names: the last answer is kept on the component.
+template <class T>
+T* componentCast(Component* c) {
+  if (!c) return nullptr;
+  if (c->castClass_ != &detail::kCastClass<T>) {
+    c->castFits_ = dynamic_cast<T*>(c) != nullptr;
+    c->castClass_ = &detail::kCastClass<T>;
+  }
+  return c->castFits_ ? static_cast<T*>(c) : nullptr;
+}
 
 template <class T>
 concept HasMethods = requires(MethodTable<T>& m) { T::methods(m); };

@@ -10,6 +10,9 @@ class World;
 class GameObject;
 class Component;
 
+// dynamic_cast<T*>(c), remembered on the component (see component.h).
+template <class T> T* componentCast(Component* c);
+
 struct ObjectId {
   uint32_t index = 0;  // 0 is never a live slot
   uint32_t gen = 0;
@@ -66,7 +69,7 @@ class Ref : public ComponentRefBase {
  public:
   Ref() = default;
   Ref(T* c) { set(c); }  // NOLINT: implicit on purpose
-  T* get() const { return dynamic_cast<T*>(getBase()); }
+  T* get() const { return componentCast<T>(getBase()); }
   T* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
 };

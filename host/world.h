@@ -253,7 +253,7 @@ T* World::findFirst(const GameObject& root) const {
   T* found = nullptr;
   forEachActive(root, [&](GameObject& o) {
     for (ComponentId cid : o.componentIds())
-      if (auto* t = dynamic_cast<T*>(get(cid))) { found = t; return false; }
+      if (auto* t = componentCast<T>(get(cid))) { found = t; return false; }
     return true;
   });
   return found;
@@ -264,7 +264,7 @@ std::vector<T*> World::findAll(const GameObject& root) const {
   std::vector<T*> out;
   forEachActive(root, [&](GameObject& o) {
     for (ComponentId cid : o.componentIds())
-      if (auto* t = dynamic_cast<T*>(get(cid))) out.push_back(t);
+      if (auto* t = componentCast<T>(get(cid))) out.push_back(t);
     return true;
   });
   return out;
@@ -275,7 +275,7 @@ T* World::findFirstInScene() const {
   T* found = nullptr;
   forEachActiveInScene([&](GameObject& o) {
     for (ComponentId cid : o.componentIds())
-      if (auto* t = dynamic_cast<T*>(get(cid))) { found = t; return false; }
+      if (auto* t = componentCast<T>(get(cid))) { found = t; return false; }
     return true;
   });
   return found;
@@ -286,7 +286,7 @@ std::vector<T*> World::findAllInScene() const {
   std::vector<T*> out;
   forEachActiveInScene([&](GameObject& o) {
     for (ComponentId cid : o.componentIds())
-      if (auto* t = dynamic_cast<T*>(get(cid))) out.push_back(t);
+      if (auto* t = componentCast<T>(get(cid))) out.push_back(t);
     return true;
   });
   return out;
@@ -294,13 +294,13 @@ std::vector<T*> World::findAllInScene() const {
 
 template <class T> T* GameObject::getComponent() const {
   for (ComponentId cid : components_)
-    if (auto* t = dynamic_cast<T*>(world_->get(cid))) return t;
+    if (auto* t = componentCast<T>(world_->get(cid))) return t;
   return nullptr;
 }
 template <class T> std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;
   for (ComponentId cid : components_)
-    if (auto* t = dynamic_cast<T*>(world_->get(cid))) out.push_back(t);
+    if (auto* t = componentCast<T>(world_->get(cid))) out.push_back(t);
   return out;
 }
 template <class T> T& GameObject::addComponent() { return world_->addComponent<T>(*const_cast<GameObject*>(this)); }
