@@ -29,18 +29,17 @@ constexpr float kDirectDistance = 2.5f;   // closer than this it walks straight 
 constexpr float kArrive = 0.15f;          // close enough to the spot to stop
 constexpr float kCorner = 0.3f;           // close enough to a corner to head for the next
 constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more than it has
-constexpr double kCooldownSeconds = 25;
-constexpr float kGrabDistance = 4;       // money this close is picked up on the way
-constexpr double kAging = 1.0;            // a second of waiting counts as a second less walking
+constexpr double kCooldownSeconds = 25;   // before it tries such a place again
+constexpr float kGrabDistance = 4;        // money this close is picked up on the way
+constexpr double kAging = 0.5;            // a second of waiting counts as half a second less walking
 constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting,
-constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more,
-constexpr double kMoneyItemsCounted = 40; // up to a pile of this many
-constexpr double kNeglectSeconds = 120;   // then it leaves a busy counter to serve the others
+constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more
+constexpr double kNeglectSeconds = 120;   // someone waiting this long elsewhere draws it away
 constexpr float kQueueReach = 12;         // a queue this close to a counter is that counter's
 constexpr float kStopQueueReach = 5;      // stops stand closer together than counters
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
-constexpr float kFullSpeedStep = 0.1f;
-constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly    // distance covered in one frame at full deflection
+constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
+constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
 
 uint64_t keyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.gen; }
 
@@ -224,7 +223,7 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   for (const Target& t : seen_) {
     double bonus;
     if (t.kind == Goal::Money) {
-      bonus = kMoneyBonus + kMoneyPerItem * std::min(items, kMoneyItemsCounted);
+      bonus = kMoneyBonus + kMoneyPerItem * items;
     } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
       if (t.waiting <= 0 || coolingDown(t.id)) continue;
       bonus = kAging * waited(t);
@@ -314,11 +313,9 @@ void Autopilot::decide() {
   }
 
   const Target* next = nullptr;
-  // Money lying close by is worth the detour whatever else waits; so is serving people it passes.
-  Vec3 at = playerPosition();
-  if (const Target* m = nearest(Goal::Money); m && distance(flat(at), flat(m->spot)) < kGrabDistance) next = m;
-  for (Goal kind : {Goal::Stop, Goal::Counter})
-    if (const Target* t = nearest(kind); !next && t && distance(flat(at), flat(t->spot)) < kGrabDistance) next = t;
+  // Money lying close by is worth the detour whatever else waits.
+  if (const Target* m = nearest(Goal::Money); m && distance(flat(playerPosition()), flat(m->spot)) < kGrabDistance)
+    next = m;
   // A purchase it can make now comes first: a stop's upgrade shows only while its bus stands
   // empty, and every purchase brings more customers; those waiting keep waiting meanwhile.
   if (!next && payable) {

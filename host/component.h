@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/fields.h"
@@ -124,10 +125,11 @@ class Component {
   bool alive_ = true;
   bool removeRequested_ = false;
   uint32_t hookBits_ = 0;  // hookBits(), kept at addComponent
-  // The answer of componentCast for the class asked last (a component never changes class).
+  // componentCast's answers for the two classes asked last (a component never changes class;
+  // game code often asks one object for two classes in turn).
   template <class T> friend T* componentCast(Component* c);
-  const void* castClass_ = nullptr;
-  bool castFits_ = false;
+  const void* castClass_[2] = {nullptr, nullptr};
+  bool castFits_[2] = {false, false};
 };
 
 namespace detail {
@@ -139,11 +141,16 @@ template <class T> inline constexpr char kCastClass = 0;  // its address names T
 template <class T>
 T* componentCast(Component* c) {
   if (!c) return nullptr;
-  if (c->castClass_ != &detail::kCastClass<T>) {
-    c->castFits_ = dynamic_cast<T*>(c) != nullptr;
-    c->castClass_ = &detail::kCastClass<T>;
+  const void* asked = &detail::kCastClass<T>;
+  if (c->castClass_[0] != asked) {
+    if (c->castClass_[1] != asked) {  // forget the older answer
+      c->castClass_[1] = asked;
+      c->castFits_[1] = dynamic_cast<T*>(c) != nullptr;
+    }
+    std::swap(c->castClass_[0], c->castClass_[1]);
+    std::swap(c->castFits_[0], c->castFits_[1]);
   }
-  return c->castFits_ ? static_cast<T*>(c) : nullptr;
+  return c->castFits_[0] ? static_cast<T*>(c) : nullptr;
 }
 
 template <class T>

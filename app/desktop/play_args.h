@@ -12,8 +12,8 @@ struct PlayArgs {
   std::string screenshot;  // PNG written after the last frame (with --frames)
   int width = 1280, height = 720;
   bool mute = false;
-  bool autopilot = false;
-  float pixelRatio = 0;    // > 0: UI scale instead of the monitor's (phone-like screenshots)  // the game plays itself (demos, screenshots, frame-time runs)
+  bool autopilot = false;  // the game plays itself (demos, screenshots, frame-time runs)
+  float pixelRatio = 0;    // > 0: UI scale instead of the monitor's (phone-like screenshots)
 };
 
 // False with `error` saying which argument is wrong and why.

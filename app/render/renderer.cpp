@@ -250,10 +250,11 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
       c.y = std::max(c.y, kGroundY) + 0.01f;
       float r = floorFillRadius(o), thick = std::max(0.12f, r * 0.22f);
       const float start = 1.5707963f;  // from the far side, clockwise as seen from above
-      overlay.ring(c, {1, 0, 0}, {0, 0, 1}, r - thick, r, 0, 6.2831853f, {1, 1, 1, 0.55f});
+      // Dark track, gold share: both stand out on the green zone and on any floor.
+      overlay.ring(c, {1, 0, 0}, {0, 0, 1}, r - thick, r, 0, 6.2831853f, {0.1f, 0.12f, 0.18f, 0.55f});
       if (fill->fillAmount() > 0)
         overlay.ring(c, {1, 0, 0}, {0, 0, 1}, r - thick, r, start, start - 6.2831853f * fill->fillAmount(),
-                     {0.2f, 0.85f, 0.3f, 1});
+                     {1.0f, 0.85f, 0.2f, 1});
     }
     return true;
   });

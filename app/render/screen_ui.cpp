@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render/badges.h"
 #include "app/render/fills.h"
 #include "app/render/thumb_stick.h"
 #include "core/gamemanager.h"
@@ -16,43 +17,76 @@ namespace tt::app {
 
 namespace {
 
-struct Label {
+struct Placed {
   float x, y, depth, px;
-  std::string text;
+  const Badge* badge;
 };
 
 struct Ring {
   float x, y, depth, radius, fill;
 };
 
+constexpr Rgba kBadgeBack{0.1f, 0.12f, 0.18f, 0.82f};
+
+// A small green note, the same money mark as the wallet's, with its top left at (x, y).
+void moneyIcon(Overlay& overlay, const Font& font, float x, float y, float w) {
+  float h = w * 0.7f;
+  overlay.roundedRect(x, y, x + w, y + h, w * 0.12f, {0.25f, 0.75f, 0.3f, 1});
+  overlay.roundedRect(x + w * 0.08f, y + w * 0.08f, x + w * 0.92f, y + h - w * 0.08f, w * 0.08f, {0.4f, 0.88f, 0.45f, 1});
+  float dpx = w * 0.6f;
+  font.draw(overlay, "$", x + (w - font.width("$", dpx)) * 0.5f, y + h * 0.5f + dpx * 0.36f, dpx, {0.1f, 0.4f, 0.15f, 1},
+            {}, 0);
+}
+
+// A dark pill centred on x with its bottom at `bottom`: the text, after a money icon for prices,
+// and for a price with a known paid share a bar along the pill's foot that fills as it is paid.
+void drawBadge(Overlay& overlay, const Font& font, const Badge& b, float x, float bottom, float px, float ratio) {
+  float tw = font.width(b.text, px);
+  float icon = b.price ? px * 1.0f : 0, gap = b.price ? px * 0.25f : 0;
+  float pad = px * 0.4f, barH = b.paid >= 0 ? std::max(4.0f * ratio, px * 0.18f) : 0;
+  float w = tw + icon + gap + 2 * pad, h = px * 1.3f + barH;
+  float x0 = x - w * 0.5f, y0 = bottom - h;
+  overlay.roundedRect(x0, y0, x0 + w, bottom, std::min(h * 0.5f, px * 0.5f), kBadgeBack);
+  float textTop = y0 + (h - barH - px * 1.3f) * 0.5f;
+  if (b.price) moneyIcon(overlay, font, x0 + pad, textTop + px * 0.3f, icon);
+  font.draw(overlay, b.text, x0 + pad + icon + gap, textTop + px * 1.0f, px,
+            b.price ? Rgba{1, 0.9f, 0.3f, 1} : Rgba{1, 1, 1, 1}, {0, 0, 0, 0.5f}, std::max(1.0f, px * 0.05f));
+  if (barH > 0) {
+    float bx0 = x0 + pad, bx1 = x0 + w - pad, by0 = bottom - barH - 3 * ratio, by1 = bottom - 3 * ratio;
+    overlay.roundedRect(bx0, by0, bx1, by1, barH * 0.5f, {1, 1, 1, 0.25f});
+    if (b.paid > 0)
+      overlay.roundedRect(bx0, by0, bx0 + (bx1 - bx0) * std::min(b.paid, 1.0f), by1, barH * 0.5f,
+                          {0.3f, 0.9f, 0.35f, 1});
+  }
+}
+
 }  // namespace
 
 void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const View& v, float ratio) {
-  std::vector<Label> labels;
+  std::vector<Badge> badges;
+  collectBadges(world, badges);
   std::vector<Ring> rings;
   world.forEachActiveInScene([&](GameObject& o) {
     float sx, sy, depth;
     const FillImage* fill = o.getComponent<FillImage>();
-    const WorldLabel* label = o.getComponent<WorldLabel>();
-    if ((!fill && !label) || !v.project(o.position(), sx, sy, depth)) return true;
-    float ringR = 0;
-    if (fill && fillsOnFloor(o)) fill = nullptr;  // drawn on the floor already
-    if (!fill && !label) return true;
-    if (fill) {
-      ringR = std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio);
-      rings.push_back({sx, sy, depth, ringR, fill->fillAmount()});
-    }
-    if (label && !label->text.empty()) {
-      // World-sized, but never too small to read on a phone nor big enough to hide the town.
-      float px = std::clamp(0.45f * label->size * v.focalPx / depth, 18.0f * ratio, 40.0f * ratio);
-      // A label sharing its object with a ring sits above it.
-      labels.push_back({sx, fill ? sy - ringR - 6 * ratio : sy + px * 0.35f, depth, px, label->text});
-    }
+    if (!fill || fillsOnFloor(o) || !v.project(o.position(), sx, sy, depth)) return true;  // floor: drawn already
+    float r = std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio);
+    rings.push_back({sx, sy, depth, r, fill->fillAmount()});
     return true;
   });
+  std::vector<Placed> placed;
+  for (const Badge& b : badges) {
+    float sx, sy, depth;
+    if (!v.project(b.at, sx, sy, depth)) continue;
+    // World-sized, but never too small to read on a phone nor big enough to hide the town.
+    float px = std::clamp(0.45f * b.size * v.focalPx / depth, 20.0f * ratio, 36.0f * ratio);
+    float bottom = b.overRing ? sy - std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio) - 6 * ratio
+                              : sy + px * 0.6f;
+    placed.push_back({sx, bottom, depth, px, &b});
+  }
   // Far first, so near ones are drawn on top.
   std::sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return a.depth > b.depth; });
-  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth > b.depth; });
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
   const float top = -1.5707963f;  // rings fill clockwise from twelve o'clock (y is down)
   for (const Ring& r : rings) {
     float thick = std::max(5.0f * ratio, r.radius * 0.32f);
@@ -63,11 +97,7 @@ void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const V
       overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, top,
                    top + 6.2831853f * r.fill, {0.3f, 0.9f, 0.35f, 1});
   }
-  for (const Label& l : labels) {
-    float w = font.width(l.text, l.px);
-    font.draw(overlay, l.text, l.x - w * 0.5f, l.y, l.px, {1, 1, 1, 1}, {0.1f, 0.1f, 0.15f, 0.9f},
-              std::max(1.5f, l.px * 0.08f));
-  }
+  for (const Placed& p : placed) drawBadge(overlay, font, *p.badge, p.x, p.y, p.px, ratio);
 }
 
 void drawHud(Overlay& overlay, const Font& font, const World& world, int w, float ratio) {
@@ -112,7 +142,8 @@ void drawStick(Overlay& overlay, const Font& font, const ThumbStick& stick, int 
     overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, r - 3 * ratio, r, 0, 6.2831853f, {1, 1, 1, 0.7f});
     overlay.ring({cx, cy, 0}, {1, 0, 0}, {0, 1, 0}, 0, r * 0.42f, 0, 6.2831853f, {1, 1, 1, 0.7f});
     const char* hint = "Drag anywhere to move";
-    float px = 20 * ratio;
+    // Shrunk to fit a narrow screen rather than cut off at its edges.
+    float px = std::min(20 * ratio, 20 * ratio * float(w) * 0.9f / std::max(1.0f, font.width(hint, 20 * ratio)));
     font.draw(overlay, hint, cx - font.width(hint, px) * 0.5f, cy + r + 30 * ratio, px, {1, 1, 1, 1},
               {0.1f, 0.1f, 0.15f, 0.8f}, 1.5f * ratio);
     return;

@@ -333,6 +333,40 @@ TEST(Search, ObjectFirstThenDepthFirstSkippingInactive) {
   EXPECT_EQ(root.getComponent<Probe>(), &rp) << "an object's own components answer in any state";
 }
 
+// A family base and a member of it, as the game's parallel classes are built.
+struct Seatish : Component {
+  const char* typeName() const override { return "Seatish"; }
+  std::unique_ptr<Component> createEmpty() const override { return nullptr; }
+  uint32_t hookBits() const override { return 0; }
+};
+struct Seat2 : ComponentT<Seat2, Seatish> {
+  static constexpr const char* kTypeName = "Seat2";
+};
+
+TEST(Search, ClassChecksHoldWhateverWasAskedBefore) {
+  // The answers are kept per component: asking for other classes in between, through searches
+  // and references alike, must never change them.
+  TestWorld t;
+  auto& o = t.object("O");
+  auto& seat = t.add<Seat2>(o);
+  auto& probe = t.add<Probe>(o);
+  Ref<Seatish> asBase(&seat);
+  Ref<Seat2> asSeat(&seat);
+  Ref<Probe> wrong;
+  wrong.set(&seat);  // a reference aimed at a component of another class resolves to nothing
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(o.getComponent<Seatish>(), &seat);
+    EXPECT_EQ(o.getComponent<Probe>(), &probe);
+    EXPECT_EQ(o.getComponent<Seat2>(), &seat);
+    EXPECT_EQ(t.world().findAll<Component>(o).size(), 2u);
+    EXPECT_EQ(asBase.get(), &seat);
+    EXPECT_EQ(asSeat.get(), &seat);
+    EXPECT_EQ(wrong.get(), nullptr);
+    EXPECT_EQ(t.world().findFirst<Seatish>(o), &seat);
+  }
+}
+
 // ---- transforms ---------------------------------------------------------------------------------
 
 TEST(Transform, ReparentKeepingWorldPose) {

@@ -137,9 +137,12 @@ def customer_templates():
 
 
 def count_labels(bus):
+    # Passengers, a slash, seats: the front ends draw a parent's labels as one badge, in order of
+    # their x, so it reads "2 / 4" rather than "2 4" (twenty-four).
     text = bus.child("CountText", (0, 3.2, 0), active=False)
-    text.child("Count", (-0.4, 0, 0)).add("WorldLabel", text="0")
-    text.child("Total", (0.4, 0, 0)).add("WorldLabel", text="0")
+    text.child("Count", (-0.6, 0, 0)).add("WorldLabel", text="0")
+    text.child("Slash", (0, 0, 0)).add("WorldLabel", text="/")
+    text.child("Total", (0.6, 0, 0)).add("WorldLabel", text="0")
     return dict(passengercount="./CountText/Count", total_passenger="./CountText/Total",
                 passengercountText="./CountText")
 
@@ -203,9 +206,9 @@ def single(price, sr, unlocks, **extra):
                 spendamount=0, **extra)
 
 
-def counter(parent, name, at):
+def counter(parent, name, at, sign):
     """A receipt counter at `at`, where the customers' path ends; the player serves from the
-    service zone 2.7 units south of it, behind the desk."""
+    service zone 2.7 units south of it, behind the desk. `sign` names it over the desk."""
     c = Obj(name, parent, at, tag="Counter")
     trigger(c, (1.2, 2, 1.2))
     desk = c.child("Desk", (0, 0.5, -1.1))
@@ -214,6 +217,8 @@ def counter(parent, name, at):
     zone = c.child("ServiceZone", (0, 0, -2.7), tag="Table_holder")
     trigger(zone, (2.6, 2, 1.8))
     floor_mark(zone, (2.6, 1.8), (0.95, 0.85, 0.3), "servicezone")
+    # Last child, so the counter's own children keep their order.
+    c.child("Sign", (0, 2.6, -1.1)).add("WorldLabel", text=sign, size=1.4)
     c.add("Counter", receipt="@Receipt", tableholder=holder.path)
     return c
 
@@ -249,7 +254,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     root = Obj(f"Line{line}", town, active=(line == 1))
     road(root, "Road", ox - 32 if line == 1 else ox - 20, ox + max(stop_xs) + 4, oz + 30)
     # Counter: passengers come from the east along z = oz + 10 and queue on the path.
-    counter(root, "TicketCounter", (ox, 0, oz + 10))
+    counter(root, "TicketCounter", (ox, 0, oz + 10), "TICKETS")
     if line == 1:
         # Line 1's first passengers start at 0.8 of the path, one a second, up to one per seat
         # (12 once every stop is upgraded): the path is long enough (69 units) that the queue
@@ -354,7 +359,7 @@ def game_room(town, buypoints):
     room = Obj("GameRoom", town, (-48, 0, 12), active=buypoints is None)
     room_walls(room, "east")
     X, Z = room.world[0], room.world[2]
-    counter(room, "Counter", (X + 3, 0, Z + 9))
+    counter(room, "Counter", (X + 3, 0, Z + 9), "GAMES")
     p = path(room, "QueuePath", [(X - 10, 0, Z + 9), (X - 3, 0, Z + 9), (X + 3, 0, Z + 9)])
     spawn = marker(room, "SpawnPos", (X - 10, 0, Z + 9), rot=(0, 90, 0))
     ex = exit_point(room, (X + 9, 0, Z - 9))
@@ -431,7 +436,7 @@ def discussion_room(town, buypoints):
     room = Obj("DiscussionRoom", town, (-18, 0, -40), active=buypoints is None)
     room_walls(room, "north")
     X, Z = room.world[0], room.world[2]
-    counter(room, "Counter", (X - 1.5, 0, Z + 6))
+    counter(room, "Counter", (X - 1.5, 0, Z + 6), "TALKS")
     p = path(room, "QueuePath", [(X - 10, 0, Z - 8), (X - 10, 0, Z + 6), (X - 1.5, 0, Z + 6)])
     spawn = marker(room, "SpawnPos", (X - 10, 0, Z - 8))
     ex = exit_point(room, (X + 9, 0, Z - 9))
@@ -511,7 +516,8 @@ def start_area(town):
     wallet = Obj("Wallet", ui).add("ScreenLabel", text="0")
     joy = Obj("Joystick", ui).add("Joystick")
 
-    player = Obj("Player", town, (0, 0, 0), tag="Player")
+    # Just behind line 1's service zone: the first thing to do (serve) is one step ahead.
+    player = Obj("Player", town, (0, 0, 4), tag="Player")
     player.add("CharacterController", radius=0.4, height=1.8, center=[0, 0.9, 0])
     player.add("CapsuleCollider", isTrigger=True, radius=0.5, height=1.8, center=[0, 0.9, 0])
     player.add("Animator")
@@ -521,17 +527,19 @@ def start_area(town):
     player.child("Hands", (0, 1.0, 0.35))                   # child 0: left alone
     player.child("Stack", (0, 1.0, 0.45))                   # child 1: where carried sheets pile up
 
-    cam = Obj("MainCamera", town, (0, 16, -13), tag="MainCamera", rot=(50, 0, 0))
+    # High and far enough that the counter, its queue and the stops fit on an upright phone.
+    cam = Obj("MainCamera", town, (0, 22, -13), tag="MainCamera", rot=(57, 0, 0))
     cam.add("Camera", fieldOfView=50)
-    cam.add("CameraFollow", distance=13, height=16, smoothness=0.25, camTarget=player.path)
+    cam.add("CameraFollow", distance=17, height=22, smoothness=0.25, camTarget=player.path)
 
     systems = Obj("Systems", town)
     gm = Obj("Gamemanager", systems)
     Obj("Startup", systems).add("MyScript")
     audio = Obj("Audio", systems).add("AudioSource")
     audio.add("Audiomanager", audioclips=["tick", "coin", "receipt", "bushorn", "unlock"], source=".")
-    plaza = Obj("Plaza", town, (0, 0.01, -4))
-    visual(plaza, "plane", (30, 0.02, 20), PAVING, "floor")
+    # Paving under the start area: the counter, its queue and the stops, where the player begins.
+    plaza = Obj("Plaza", town, (2, 0.01, 12))
+    visual(plaza, "plane", (40, 0.02, 18), PAVING, "floor")
     return player, gm, wallet
 
 
