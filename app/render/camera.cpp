@@ -10,6 +10,9 @@
 
 namespace tt::app {
 
+// Upright views keep the width a view of this aspect shows.
+constexpr float kUprightWidth = 0.7f;
+
 View sceneView(const World& world, int w, int h) {
   View v;
   v.w = w, v.h = h;
@@ -29,14 +32,14 @@ View sceneView(const World& world, int w, int h) {
   if (forward.sqrLength() < 1e-6f) forward = {0, 0, 1};
   Vec3 up = std::fabs(forward.normalized().y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
   float tanHalf = std::tan(fov * kDeg2Rad * 0.5f);
-  // Phones held upright: keep the town's width as a 3:4 landscape view would show it, so the
+  // Phones held upright: keep the town's width as a near-square view would show it, so the
   // player still sees the counter and the stops beside it.
-  if (aspect < 0.75f) tanHalf = tanHalf * 0.75f / aspect;
+  if (aspect < kUprightWidth) tanHalf = tanHalf * kUprightWidth / aspect;
   float fovY = 2 * std::atan(tanHalf);
-  // Upright, the view is also shifted so what the camera aims at (the player) sits lower: the
-  // screen then shows more of the town ahead and less floor behind. The camera itself is the scene's.
-  float shift = std::clamp((0.75f - aspect) * 0.6f, 0.0f, 0.2f);
-  v.viewProj = Mat4::translate({0, -shift, 0}) * Mat4::perspective(fovY, aspect, 0.3f, 400.0f) *
+  // Widened like that, an upright view also reaches past the town into the sky; it is shifted up
+  // so that band goes and the floor around the player shows instead. The camera itself is the scene's.
+  float shift = std::clamp((kUprightWidth - aspect) * 0.8f, 0.0f, 0.15f);
+  v.viewProj = Mat4::translate({0, shift, 0}) * Mat4::perspective(fovY, aspect, 0.3f, 400.0f) *
                Mat4::lookAlong(eye, forward, up);
   v.eye = eye;
   v.focalPx = float(h) * 0.5f / tanHalf;

@@ -27,14 +27,11 @@ void money(Vec3 s, Vec3 color, Parts& out) {
 }
 
 void receipt(Vec3 s, Vec3 color, Parts& out) {
-  // A white slip with printed lines and a red total: nothing else in the game is white and striped.
+  // A ticket: white slip with a broad red band and one thick printed line. Thin print would only
+  // blur into a grey speck at phone size; two bold stripes still read as a ticket.
   out.push_back(part(Mesh::Box, {}, s, color));
-  for (int i = 0; i < 4; ++i) {
-    float z = -s.z * 0.32f + s.z * 0.2f * float(i);
-    float w = i == 3 ? 0.4f : 0.7f;
-    Vec3 ink = i == 3 ? Vec3{0.85f, 0.15f, 0.15f} : Vec3{0.25f, 0.25f, 0.3f};
-    out.push_back(part(Mesh::Box, {i == 3 ? s.x * 0.15f : 0, s.y * 0.5f, z}, {s.x * w, s.y * 0.15f, s.z * 0.06f}, ink));
-  }
+  out.push_back(part(Mesh::Box, {0, s.y * 0.5f, s.z * 0.25f}, {s.x * 1.02f, s.y * 0.2f, s.z * 0.3f}, {0.9f, 0.2f, 0.2f}));
+  out.push_back(part(Mesh::Box, {0, s.y * 0.5f, -s.z * 0.2f}, {s.x * 0.7f, s.y * 0.2f, s.z * 0.12f}, {0.2f, 0.2f, 0.25f}));
 }
 
 void sheet(Vec3 s, Vec3 color, Parts& out) {

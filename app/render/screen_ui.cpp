@@ -79,7 +79,7 @@ void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const V
     float sx, sy, depth;
     if (!v.project(b.at, sx, sy, depth)) continue;
     // World-sized, but never too small to read on a phone nor big enough to hide the town.
-    float px = std::clamp(0.45f * b.size * v.focalPx / depth, 20.0f * ratio, 36.0f * ratio);
+    float px = std::clamp(0.45f * b.size * v.focalPx / depth, 16.0f * ratio, 28.0f * ratio);
     float bottom = b.overRing ? sy - std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio) - 6 * ratio
                               : sy + px * 0.6f;
     placed.push_back({sx, bottom, depth, px, &b});

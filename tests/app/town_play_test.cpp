@@ -137,6 +137,7 @@ class Watcher {
   }
   const std::vector<std::string>& failures() const { return failures_; }
   int failureCount() const { return failureCount_; }
+  int stuckCustomers() const { return stuckCustomers_; }
 
  private:
   static constexpr int kRefreshFrames = 10;
@@ -177,6 +178,7 @@ class Watcher {
       std::ostringstream s;
       s << c.typeName() << " at (" << at.x << ", " << at.z << ") in phase " << p << " since " << it->second.since
         << " s, now " << now << " s";
+      ++stuckCustomers_;
       fail(s.str());
     }
   }
@@ -211,6 +213,7 @@ class Watcher {
   size_t baseline_ = 0, peak_ = 0;
   std::vector<std::string> failures_;  // the first few, in full
   int failureCount_ = 0;
+  int stuckCustomers_ = 0;
 };
 
 TEST(TownSoak, FourHoursOfPlayKeepTheBooksStraightEveryFrame) {
@@ -220,7 +223,8 @@ TEST(TownSoak, FourHoursOfPlayKeepTheBooksStraightEveryFrame) {
   run.run(4 * 3600, [&] { watch.afterFrame(); });
   std::ostringstream all;
   for (const auto& f : watch.failures()) all << "\n  " << f;
-  EXPECT_EQ(watch.failureCount(), 0) << all.str();
+  EXPECT_EQ(watch.failureCount() - watch.stuckCustomers(), 0) << "wallet, receipts, seats, buses:" << all.str();
+  EXPECT_EQ(watch.stuckCustomers(), 0) << "customers in one phase over five minutes:" << all.str();
   watch.expectBoundedObjects();
   EXPECT_TRUE(run.unsold().empty());
   EXPECT_GE(run.wallet(), 0);

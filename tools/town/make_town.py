@@ -70,7 +70,7 @@ def money_templates():
 
 def small_templates():
     rc = T("Receipt")
-    visual(rc, "box", (0.3, 0.02, 0.4), (1, 1, 1), "receipt")
+    visual(rc, "box", (0.5, 0.03, 0.65), (1, 1, 1), "receipt")  # big enough to see on a phone
     sheet = T("Sheet")
     sheet.add("Paper", pt=0)
     visual(sheet, "box", (0.5, 0.03, 0.7), (0.97, 0.97, 0.95), "sheet")
@@ -487,7 +487,7 @@ def paperwork(town):
 
 def ambience(town):
     amb = Obj("Ambient", town)
-    for i, (at, pose) in enumerate([((6, 0, -14), 3), ((7.5, 0, -14.5), 0), ((-3, 0, 20), 12)]):
+    for i, (at, pose) in enumerate([((6, 0, -3), 3), ((7.5, 0, -3.5), 0), ((-3, 0, 20), 12)]):
         c = Obj(f"Poser{i}", amb, at, rot=(0, 180, 0))
         c.add("Animator").add("poses", pose=pose)
         character(c, (0.5, 0.5, 0.5), "ambient")
@@ -527,8 +527,9 @@ def start_area(town):
     player.child("Hands", (0, 1.0, 0.35))                   # child 0: left alone
     player.child("Stack", (0, 1.0, 0.45))                   # child 1: where carried sheets pile up
 
-    # High and far enough that the counter, its queue and the stops fit on an upright phone.
-    cam = Obj("MainCamera", town, (0, 22, -13), tag="MainCamera", rot=(57, 0, 0))
+    # High and far enough that the counter, its queue and the stops fit on an upright phone; tilted
+    # a little above the player (52 degrees down to it, 46 the view), so more of the town ahead shows.
+    cam = Obj("MainCamera", town, (0, 22, -13), tag="MainCamera", rot=(46, 0, 0))
     cam.add("Camera", fieldOfView=50)
     cam.add("CameraFollow", distance=17, height=22, smoothness=0.25, camTarget=player.path)
 
@@ -538,8 +539,8 @@ def start_area(town):
     audio = Obj("Audio", systems).add("AudioSource")
     audio.add("Audiomanager", audioclips=["tick", "coin", "receipt", "bushorn", "unlock"], source=".")
     # Paving under the start area: the counter, its queue and the stops, where the player begins.
-    plaza = Obj("Plaza", town, (2, 0.01, 12))
-    visual(plaza, "plane", (40, 0.02, 18), PAVING, "floor")
+    plaza = Obj("Plaza", town, (2, 0.01, 7))
+    visual(plaza, "plane", (40, 0.02, 28), PAVING, "floor")
     return player, gm, wallet
 
 
