@@ -103,7 +103,12 @@ void Autopilot::look() {
   seen_.clear();
   Store& store = world_.store();
   std::map<uint64_t, size_t> byObject;  // counter or stop object -> index in seen_
-  std::vector<std::pair<Goal, Vec3>> queued;  // customers on their way to a counter or stop
+  struct Queued {
+    Goal kind;
+    Vec3 at;
+    ObjectId customer;
+  };
+  std::vector<Queued> queued;  // customers on their way to a counter or stop
   auto waitAt = [&](GameObject* place, Goal kind, const char* spotTag, ObjectId customer) {
     if (!place) return;
     auto [it, fresh] = byObject.try_emplace(keyOf(place->id()), seen_.size());
@@ -130,15 +135,15 @@ void Autopilot::look() {
     else if (c->Busstopposother && hasFollower(c->gameObject()))
       waitAt(c->Busstopposother.get(), Goal::Stop, stopSpotTag(*c->Busstopposother.get()), c->gameObject().id());
     else if (c->cs == Customerstate::first_state && !c->counterother)
-      queued.push_back({Goal::Counter, c->gameObject().position()});
+      queued.push_back({Goal::Counter, c->gameObject().position(), c->gameObject().id()});
     else if (c->counterother && !c->Busstopposother && hasFollower(c->gameObject()))
-      queued.push_back({Goal::Stop, c->gameObject().position()});  // receipt in hand, on the way
+      queued.push_back({Goal::Stop, c->gameObject().position(), c->gameObject().id()});  // receipt in hand, on the way
   };
   auto roomCustomer = [&](auto* c) {
     if (c && c->counterother && !c->agentwait)
       waitAt(c->counterother.get(), Goal::Counter, "Table_holder", c->gameObject().id());
     else if (c && !c->counterother)
-      queued.push_back({Goal::Counter, c->gameObject().position()});
+      queued.push_back({Goal::Counter, c->gameObject().position(), c->gameObject().id()});
   };
   auto buyZone = [&](GameObject& zone, int owed) {
     if (owed > 0 && participates(zone)) seen_.push_back({Goal::Buy, zone.id(), centreOf(zone), 0, owed, {}});
@@ -183,22 +188,29 @@ void Autopilot::look() {
 
   // Those queueing close behind a counter or stop where someone waits count there too, so that it
   // serves the whole queue in one visit.
-  for (const auto& [kind, q] : queued) {
+  for (const Queued& q : queued) {
     Target* best = nullptr;
     for (Target& t : seen_)
-      if (t.kind == kind && (!best || distance(flat(q), flat(t.spot)) < distance(flat(q), flat(best->spot))))
+      if (t.kind == q.kind && (!best || distance(flat(q.at), flat(t.spot)) < distance(flat(q.at), flat(best->spot))))
         best = &t;
-    if (best && distance(flat(q), flat(best->spot)) < (kind == Goal::Counter ? kQueueReach : kStopQueueReach))
+    if (best && distance(flat(q.at), flat(best->spot)) < (q.kind == Goal::Counter ? kQueueReach : kStopQueueReach)) {
       ++best->waiting;
+      best->who.push_back(keyOf(q.customer));
+    }
   }
 
-  // When each counter and stop began to have someone waiting.
+  // How long each customer counted at a counter or stop has been waiting there. Per customer, not
+  // per place: serving the front one must not make the queue behind it look fresh.
+  // A queue with nobody at its head for a moment (the next one stepping up) keeps its times.
   std::map<uint64_t, double> since;
-  for (const Target& t : seen_) {
-    if ((t.kind != Goal::Counter && t.kind != Goal::Stop) || t.waiting <= 0) continue;
-    auto old = waitingSince_.find(keyOf(t.id));
-    since[keyOf(t.id)] = old != waitingSince_.end() ? old->second : world_.time();
-  }
+  auto keep = [&](uint64_t who) {
+    auto old = waitingSince_.find(who);
+    since[who] = old != waitingSince_.end() ? old->second : world_.time();
+  };
+  for (const Target& t : seen_)
+    if (t.kind == Goal::Counter || t.kind == Goal::Stop)
+      for (uint64_t who : t.who) keep(who);
+  for (const Queued& q : queued) keep(keyOf(q.customer));
   waitingSince_.swap(since);
 }
 
@@ -208,8 +220,12 @@ Vec3 Autopilot::playerPosition() const {
 }
 
 double Autopilot::waited(const Target& t) const {
-  auto since = waitingSince_.find(keyOf(t.id));
-  return since != waitingSince_.end() ? world_.time() - since->second : 0;
+  double longest = 0;
+  for (uint64_t who : t.who) {
+    auto since = waitingSince_.find(who);
+    if (since != waitingSince_.end()) longest = std::max(longest, world_.time() - since->second);
+  }
+  return longest;
 }
 
 // The next errand among counters, stops and money: the nearest one, with waiting time counting in
@@ -236,11 +252,13 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   return best;
 }
 
-// Someone elsewhere has waited too long to keep serving here.
+// Someone elsewhere has waited too long, and longer than anyone here, to keep serving here.
 bool Autopilot::someoneNeglected() const {
+  const Target* here = current();
+  double mine = here ? waited(*here) : 0;
   for (const Target& t : seen_)
     if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 && !(t.kind == goal_.kind && t.id == goal_.id) &&
-        !coolingDown(t.id) && waited(t) > kNeglectSeconds)
+        !coolingDown(t.id) && waited(t) > std::max(kNeglectSeconds, mine))
       return true;
   return false;
 }

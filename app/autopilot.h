@@ -68,7 +68,7 @@ class Autopilot {
   std::vector<uint64_t> watched_;   // who waited there then
   double lastBusy_ = 0;             // someone last waited at the current counter or stop
   std::map<uint64_t, double> cooldown_;  // targets that made no progress, until this time
-  std::map<uint64_t, double> waitingSince_;  // counters and stops where someone waits, since
+  std::map<uint64_t, double> waitingSince_;  // customers waiting at a counter or stop, since
 
   std::vector<Vec3> path_;     // corners still ahead
   Vec3 pathEnd_;

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/desktop/play_args.h"
+#include "app/render/badges.h"
 #include "app/render/character.h"
 #include "app/render/fills.h"
 #include "app/render/props.h"
 #include "app/render/session.h"
 #include "app/render/thumb_stick.h"
+#include "buypoints/bus_stop.h"
 #include "host/frontend.h"
 #include "host/store.h"
 #include "host/world.h"
@@ -191,6 +193,72 @@ TEST(Fills, FloorZonesGetAFloorRingSizedToTheZoneAndRaisedOnesFaceTheCamera) {
   EXPECT_GT(r, 0.6f);
   look.setLocalScale({2, 1, 2});
   EXPECT_NEAR(floorFillRadius(floorFill), 2 * r, 1e-4f);
+}
+
+TEST(Badges, SiblingLabelsReadAsOneLineAndPricesKnowTheirPaidShare) {
+  World w;
+  auto label = [&](GameObject& parent, const char* name, float x, const char* text) {
+    GameObject& o = w.createObject(name, &parent);
+    o.setLocalPosition({x, 0, 0});
+    w.addComponent<WorldLabel>(o).text = text;
+  };
+  // A bus's counts, turned to face the camera: read in their own left-to-right order, "3 / 4".
+  GameObject& bus = w.createObject("Bus");
+  GameObject& counts = w.createObject("CountText", &bus);
+  counts.setLocalPosition({0, 3.2f, 0});
+  counts.setRotation(Quat::euler({0, 180, 0}));
+  label(counts, "Total", 0.6f, "4");
+  label(counts, "Count", -0.6f, "3");
+  label(counts, "Slash", 0, "/");
+  // A single buy point: its price with the floor ring's share.
+  GameObject& zone = w.createObject("Zone");
+  zone.setPosition({10, 0, 0});
+  GameObject& look = w.createObject("Look", &zone);
+  label(look, "Price", 0, "150");
+  GameObject& fill = w.createObject("Fill", &look);
+  fill.setLocalPosition({0, 0.05f, 0});
+  w.addComponent<FillImage>(fill).setFillAmount(0.4f);
+  // A stop's upgrade zone keeps no label: the owed amount of the stage in progress is shown.
+  GameObject& stop = w.createObject("Stop");
+  GameObject& upgrade = w.createObject("BuyPoint", &stop);
+  upgrade.setPosition({-10, 0, 0});
+  BusStops& stops = w.addComponent<BusStops>(stop);
+  stops.purchaseAmount = {60, 160};
+  stops.buypoint = &upgrade;
+  GameObject& sign = w.createObject("Counter");
+  label(sign, "Sign", 0, "TICKETS");
+
+  std::vector<Badge> badges;
+  collectBadges(w, badges);
+  auto find = [&](const std::string& text) -> const Badge* {
+    for (const Badge& b : badges)
+      if (b.text == text) return &b;
+    return nullptr;
+  };
+  ASSERT_EQ(badges.size(), 4u);
+  const Badge* count = find("3 / 4");
+  ASSERT_TRUE(count);
+  EXPECT_FALSE(count->price);
+  EXPECT_NEAR(count->at.y, 3.2f, 1e-4f) << "hangs where the labels' parent is";
+  const Badge* price = find("150");
+  ASSERT_TRUE(price);
+  EXPECT_TRUE(price->price);
+  EXPECT_NEAR(price->paid, 0.4f, 1e-5f);
+  const Badge* owed = find("60");
+  ASSERT_TRUE(owed);
+  EXPECT_TRUE(owed->price);
+  EXPECT_LT(owed->paid, 0) << "a stop does not know how much of the price is paid";
+  const Badge* plain = find("TICKETS");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->price);
+
+  // Hidden zones and a bus whose counts are off show nothing.
+  upgrade.setActive(false);
+  counts.setActive(false);
+  collectBadges(w, badges);
+  EXPECT_FALSE(find("60"));
+  EXPECT_FALSE(find("3 / 4"));
+  EXPECT_EQ(badges.size(), 2u);
 }
 
 // ---- thumb stick --------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ ROAD = (0.35, 0.35, 0.38)
 PAVING = (0.8, 0.78, 0.72)
 WALL = (0.92, 0.9, 0.85)
 WOOD = (0.65, 0.45, 0.28)
+FENCE = (0.55, 0.38, 0.25)
 BUY = (0.2, 0.8, 0.4)
 STOP = (0.3, 0.55, 0.95)
 SKIN = (0.95, 0.8, 0.65)
@@ -233,10 +234,10 @@ def marker(parent, name, at, **kw):
     return Obj(name, parent, at, **kw)
 
 
-def wall(parent, name, center, size):
+def wall(parent, name, center, size, color=WALL):
     w = Obj(name, parent, (center[0], size[1] / 2, center[2]))
     solid(w, size)
-    visual(w, "box", size, WALL, "wall")
+    visual(w, "box", size, color, "wall")
     return w
 
 
@@ -503,10 +504,12 @@ def start_area(town):
     ground = Obj("Ground", town, (13, -0.5, -1))
     solid(ground, (166, 1, 126))
     visual(ground, "box", (166, 1, 126), GRASS, "ground")
+    # A fence just outside everything the game uses (x -63..89, z -56..58): the player cannot run
+    # off into the empty field, and the grass beyond it keeps the edge of the world out of sight.
     bounds = Obj("Bounds", town)
-    for name, c, size in [("North", (13, 0, 62), (166, 2, 1)), ("South", (13, 0, -64), (166, 2, 1)),
-                          ("West", (-70, 0, -1), (1, 2, 126)), ("East", (96, 0, -1), (1, 2, 126))]:
-        wall(bounds, name, c, size)
+    for name, c, size in [("North", (13, 0, 58), (152, 2, 0.6)), ("South", (13, 0, -56), (152, 2, 0.6)),
+                          ("West", (-63, 0, 1), (0.6, 2, 114)), ("East", (89, 0, 1), (0.6, 2, 114))]:
+        wall(bounds, name, c, size, FENCE)
     for name, at in [("PlanterA", (9, 0, -6)), ("PlanterB", (-5, 0, -20)), ("PlanterC", (22, 0, -12))]:
         p = Obj(name, bounds, (at[0], 0.5, at[2]))
         solid(p, (2, 1, 2))
