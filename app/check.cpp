@@ -12,7 +12,8 @@ const char* usage() {
          "                 [--trace FILE] [--report FILE.svg] [--json]\n"
          "  tickettown check FILE...\n"
          "  tickettown schema\n"
-         "  tickettown play [--scene FILE] [--save FILE] [--fresh] [--frames N --screenshot FILE.png]\n";
+         "  tickettown play [--scene FILE] [--save FILE] [--fresh] [--frames N --screenshot FILE.png]\n"
+         "                  [--size WxH] [--pixel-ratio R] [--mute] [--autopilot]\n";
 }
 
 const char* defaultScenePath() {
