@@ -503,7 +503,9 @@ def start_area(town):
     Returns the player and the Gamemanager's object."""
     ground = Obj("Ground", town, (13, -0.5, -1))
     solid(ground, (166, 1, 126))
-    visual(ground, "box", (166, 1, 126), GRASS, "ground")
+    # The grass reaches well past the fence (display only): the view ends in a hazy horizon, not
+    # in the edge of the world.
+    visual(ground, "box", (420, 1, 320), GRASS, "ground")
     # A fence just outside everything the game uses (x -63..89, z -56..58): the player cannot run
     # off into the empty field, and the grass beyond it keeps the edge of the world out of sight.
     bounds = Obj("Bounds", town)
