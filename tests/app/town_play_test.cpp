@@ -216,8 +216,10 @@ class Watcher {
   int stuckCustomers_ = 0;
 };
 
-TEST(TownSoak, FourHoursOfPlayKeepTheBooksStraightEveryFrame) {
-  SimRun run({kTown, 1, true, ""});
+class TownSoak : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(TownSoak, FourHoursOfPlayKeepTheBooksStraightEveryFrame) {
+  SimRun run({kTown, GetParam(), true, ""});
   ASSERT_TRUE(run.ok()) << run.errors()[0];
   Watcher watch(run);
   run.run(4 * 3600, [&] { watch.afterFrame(); });
@@ -229,5 +231,7 @@ TEST(TownSoak, FourHoursOfPlayKeepTheBooksStraightEveryFrame) {
   EXPECT_TRUE(run.unsold().empty());
   EXPECT_GE(run.wallet(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TownSoak, ::testing::Values(1, 2, 3));
 
 }  // namespace
