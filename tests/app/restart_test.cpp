@@ -16,6 +16,7 @@
 #include "buypoints/staged_buypoint.h"
 #include "host/object.h"
 #include "host/store.h"
+#include "tests/app/run_program.h"
 
 using namespace tt;
 using namespace tt::app;
@@ -25,18 +26,11 @@ using nlohmann::json;
 namespace {
 
 const std::string kTown = TT_SOURCE_DIR "/scenes/town.json";
-const std::string kBinary = TT_BINARY_DIR "/tickettown";
 
 json runJson(const std::string& args, int& rc) {
-  std::string out;
-  FILE* p = popen((kBinary + " " + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return {};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return json::parse(out, nullptr, false);
+  tt::test::Ran r = tt::test::runProgram(args);
+  rc = r.rc;
+  return json::parse(r.out, nullptr, false);
 }
 
 // Single-object buy points: bought ones have shown what they sell and gone; the others show what

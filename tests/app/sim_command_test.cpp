@@ -20,40 +20,23 @@
 #include "host/frontend.h"
 #include "host/object.h"
 #include "host/services.h"
+#include "tests/app/run_program.h"
 
 using namespace tt;
 using namespace tt::app;
 namespace fs = std::filesystem;
 using nlohmann::json;
+using tt::test::Ran;
+using tt::test::runProgram;
 
 namespace {
 
 const std::string kOneLine = TT_SOURCE_DIR "/tests/app/data/one_line.json";
-const std::string kBinary = TT_BINARY_DIR "/tickettown";
 
 bool parse(std::vector<std::string> words, SimArgs& out, std::string& error) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   return parseSimArgs(int(argv.size()), argv.data(), out, error);
-}
-
-struct Ran {
-  int rc;
-  std::string out;
-};
-
-// Runs the built program with the shell; stderr goes to `errFile` when given.
-Ran runProgram(const std::string& args, const std::string& env = "", const std::string& errFile = "/dev/null") {
-  std::string cmd = env + " " + kBinary + " " + args + " 2>" + errFile;
-  Ran r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
 }
 
 std::string slurp(const std::string& path) {
