@@ -215,7 +215,7 @@ void Autopilot::look() {
 }
 
 Vec3 Autopilot::playerPosition() const {
-  Playermanager* pm = Playermanager::inst.get();
+  Playermanager* pm = world_.singleInstance<Playermanager>();
   return pm ? pm->gameObject().position() : Vec3{};
 }
 
@@ -287,7 +287,7 @@ const Autopilot::Target* Autopilot::current() const {
 void Autopilot::checkProgress() {
   double now = world_.time();
   const Target* t = current();
-  Playermanager* pm = Playermanager::inst.get();
+  Playermanager* pm = world_.singleInstance<Playermanager>();
   bool there = t && pm && distance(flat(pm->gameObject().position()), flat(t->spot)) < 1.0f;
   if (!there) {
     watchSince_ = -1;
@@ -365,7 +365,7 @@ void Autopilot::decide() {
 
 void Autopilot::steer() {
   Input& input = world_.input();
-  Playermanager* pm = Playermanager::inst.get();
+  Playermanager* pm = world_.singleInstance<Playermanager>();
   if (!pm || goal_.kind == Goal::None) {
     input.setJoystick({});
     return;

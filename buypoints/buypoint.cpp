@@ -74,7 +74,7 @@ FAMILY_TEMPLATE void FAMILY::StartSpend() {
 FAMILY_TEMPLATE void FAMILY::StopSpend() { this->cancelInvoke("Spend"); }
 
 FAMILY_TEMPLATE void FAMILY::Spend() {
-  if (!walletMirrorShowsMoney()) return;
+  if (!walletMirrorShowsMoney(this->world())) return;
   Store& st = this->store();
   spendamount += 1.0f;
   purchaseAmount -= 1;

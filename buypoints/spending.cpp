@@ -2,11 +2,12 @@
 
 #include "core/gamemanager.h"
 #include "host/store.h"
+#include "host/world.h"
 
 namespace tt {
 
-bool walletMirrorShowsMoney() {
-  Gamemanager* gm = Gamemanager::inst.get();
+bool walletMirrorShowsMoney(const World& world) {
+  Gamemanager* gm = world.singleInstance<Gamemanager>();
   return gm && gm->total_score >= 1;
 }
 

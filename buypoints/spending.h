@@ -6,9 +6,10 @@
 namespace tt {
 
 class Store;
+class World;
 
-// True when the wallet mirror of the registered Gamemanager shows at least 1 (false with none).
-bool walletMirrorShowsMoney();
+// True when the wallet mirror of the world's registered Gamemanager shows at least 1 (false with none).
+bool walletMirrorShowsMoney(const World& world);
 // Takes 1 from the stored wallet if it holds at least 1; returns whether it did.
 bool chargeOneUnit(Store& store);
 

@@ -243,8 +243,6 @@ World::World(WorldOptions options) : platform_(options.platform) {
 }
 
 World::~World() {
-  for (ComponentRefBase* slot : singleInstanceSlots_)
-    if (slot->world() == this) slot->reset();
   // Components go before the services they might name in their destructors.
   for (auto& s : components_) s.comp.reset();
   deadComponents_.clear();
@@ -628,11 +626,21 @@ GameObject& World::clone(const GameObject& src, Vec3 position, Quat rotation, Ga
   return copy;
 }
 
-void World::registerSingleInstance(ComponentRefBase& slot, Component& c) {
-  if (slot.getBase()) return;  // the first live instance wins
-  slot.set(&c);
-  if (std::find(singleInstanceSlots_.begin(), singleInstanceSlots_.end(), &slot) == singleInstanceSlots_.end())
-    singleInstanceSlots_.push_back(&slot);
+// ---- single instances ------------------------------------------------------------------------------
+
+void World::registerSingleInstance(const void* cls, Component& c) {
+  for (auto& [key, ref] : singleInstances_) {
+    if (key != cls) continue;
+    if (!ref.getBase()) ref.set(&c);  // the first live instance wins
+    return;
+  }
+  singleInstances_.emplace_back(cls, ComponentRefBase(this, c.id()));
+}
+
+Component* World::singleInstance(const void* cls) const {
+  for (const auto& [key, ref] : singleInstances_)
+    if (key == cls) return ref.getBase();
+  return nullptr;
 }
 
 // ---- paths and searches ----------------------------------------------------------------------------
