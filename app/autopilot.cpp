@@ -10,6 +10,7 @@
 #include "core/customer.h"
 #include "core/gamemanager.h"
 #include "core/playermanager.h"
+#include "core/tags.h"
 #include "host/frontend.h"
 #include "host/nav.h"
 #include "host/physics.h"
@@ -124,14 +125,14 @@ void Autopilot::look() {
     seen_[it->second].who.push_back(keyOf(customer));
   };
   auto stopSpotTag = [](const GameObject& stop) -> const char* {
-    if (stop.getComponent<BusStops>()) return "Playerposatbusstop";
-    if (stop.getComponent<BusStops2>()) return "Playerbusstop2";
-    return "Playerbusstop3";
+    if (stop.getComponent<BusStops>()) return tags::Playerposatbusstop;
+    if (stop.getComponent<BusStops2>()) return tags::Playerbusstop2;
+    return tags::Playerbusstop3;
   };
   auto counterCustomer = [&](auto* c) {
     if (!c) return;
     if (c->cs == Customerstate::first_state && c->counterother && !c->waitingForSeat())
-      waitAt(c->counterother.get(), Goal::Counter, "Table_holder", c->gameObject().id());
+      waitAt(c->counterother.get(), Goal::Counter, tags::Table_holder, c->gameObject().id());
     else if (c->Busstopposother && hasFollower(c->gameObject()))
       waitAt(c->Busstopposother.get(), Goal::Stop, stopSpotTag(*c->Busstopposother.get()), c->gameObject().id());
     else if (c->cs == Customerstate::first_state && !c->counterother)
@@ -141,7 +142,7 @@ void Autopilot::look() {
   };
   auto roomCustomer = [&](auto* c) {
     if (c && c->counterother && !c->agentwait)
-      waitAt(c->counterother.get(), Goal::Counter, "Table_holder", c->gameObject().id());
+      waitAt(c->counterother.get(), Goal::Counter, tags::Table_holder, c->gameObject().id());
     else if (c && !c->counterother)
       queued.push_back({Goal::Counter, c->gameObject().position(), c->gameObject().id()});
   };
@@ -151,23 +152,23 @@ void Autopilot::look() {
 
   world_.forEachActiveInScene([&](GameObject& o) {
     std::string_view tag = o.tag;
-    if (tag == "Money") {
+    if (tag == tags::Money) {
       if (participates(o)) seen_.push_back({Goal::Money, o.id(), o.position(), 0, 0, {}});
       return true;
     }
-    if (tag == "Simplelab_buypoint") {
+    if (tag == tags::Simplelab_buypoint) {
       if (auto* b = o.getComponent<Simple_Buypoints>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == "Simplelab_buypoint2") {
+    } else if (tag == tags::Simplelab_buypoint2) {
       if (auto* b = o.getComponent<Simple_Buypoints2>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == "Simplelab_buypoints3") {
+    } else if (tag == tags::Simplelab_buypoints3) {
       if (auto* b = o.getComponent<Simple_Buypoints3>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == "NewWorld_buypoint") {
+    } else if (tag == tags::NewWorld_buypoint) {
       if (auto* b = o.getComponent<Newworld_buypoint>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == "Disscusion_buypoint") {
+    } else if (tag == tags::Disscusion_buypoint) {
       if (auto* b = o.getComponent<Disscusion_buypoints>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == "Staged_buypoint") {
+    } else if (tag == tags::Staged_buypoint) {
       if (auto* b = o.getComponent<Buypoints>()) buyZone(o, stagedOwed(store, *b, Buypoints::kFinalStage));
-    } else if (tag == "BuyPoint") {
+    } else if (tag == tags::BuyPoint) {
       GameObject* stop = o.parent();
       if (auto* b = stop ? stop->getComponent<BusStops>() : nullptr)
         buyZone(o, stagedOwed(store, *b, BusStops::kFinalStage));

@@ -5,6 +5,7 @@
 
 #include "busline/spawners.h"
 #include "buypoints/bus_stop.h"
+#include "core/tags.h"
 #include "host/object.h"
 #include "host/services.h"
 #include "host/store.h"
@@ -176,7 +177,7 @@ void BUS_FAMILY::onTriggerEnter(GameObject& other) {
   StopT* stop = busstop.get();
   if (!stop) return;  // still waiting for a stop at the spawn point
   const std::string& tag = other.tag;
-  if (tag == "Destination") {
+  if (tag == tags::Destination) {
     if (std::fabs(other.localRotation().eulerDegrees().y - kTurnedSpotYaw) < 1e-3f)
       if (GameObject* t = passengercountText.get()) t->setRotation(Quat::euler({0, kTurnedLabelYaw, 0}));
     move = false;
@@ -186,7 +187,7 @@ void BUS_FAMILY::onTriggerEnter(GameObject& other) {
     }
     isrotate = false;
   }
-  if (tag == "Backdestination") {
+  if (tag == tags::Backdestination) {
     isrotate = true;
     busfull = false;
     counter = 0;
@@ -197,7 +198,7 @@ void BUS_FAMILY::onTriggerEnter(GameObject& other) {
       setStopBuypoint(other.parent(), false);
     }
   }
-  if (tag == "Exit") {
+  if (tag == tags::Exit) {
     if (SpawnerT* s = busspawner.get()) requestBus(*s);
     if constexpr (P.staged) {
       this->cancelInvoke("Upgrade");
@@ -214,7 +215,7 @@ void BUS_FAMILY::onTriggerEnter(GameObject& other) {
 
 BUS_TEMPLATE
 void BUS_FAMILY::onTriggerExit(GameObject& other) {
-  if (busstop && other.tag == "Destination") exit = true;
+  if (busstop && other.tag == tags::Destination) exit = true;
 }
 
 BUS_TEMPLATE

@@ -1,5 +1,6 @@
 #include "core/ambience.h"
 
+#include "core/animation_names.h"
 #include "host/services.h"
 #include "host/world.h"
 
@@ -21,7 +22,7 @@ void poses::start() {
   // A scene value of 1..12 is kept; a random draw is 1..11 (never 12).
   if (pose <= 0) pose = random().range(1, 12);
   if (pose > 12) pose = random().range(1, 12);
-  if (Animator* a = getComponent<Animator>()) a->setInteger("pose", pose);
+  if (Animator* a = getComponent<Animator>()) a->setInteger(anim_param::pose, pose);
 }
 
 }  // namespace tt

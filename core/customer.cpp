@@ -5,8 +5,10 @@
 #include "busline/bus.h"
 #include "busline/seats.h"
 #include "buypoints/bus_stop.h"
+#include "core/animation_names.h"
 #include "core/counter.h"
 #include "core/gamemanager.h"
+#include "core/tags.h"
 #include "host/object.h"
 #include "host/physics.h"
 #include "host/services.h"
@@ -50,7 +52,7 @@ void CUSTOMER_FAMILY::fields(FieldVisitor& v) {
 
 CUSTOMER_TEMPLATE
 void CUSTOMER_FAMILY::setIdle(bool idle) {
-  if (Animator* a = anim.get()) a->setBool("Idle", idle);
+  if (Animator* a = anim.get()) a->setBool(anim_param::Idle, idle);
 }
 
 CUSTOMER_TEMPLATE
@@ -115,7 +117,7 @@ void CUSTOMER_FAMILY::Stepforward() {
 CUSTOMER_TEMPLATE
 void CUSTOMER_FAMILY::onTriggerEnter(GameObject& other) {
   const std::string& tag = other.tag;
-  if (tag == "Vehicle" && (P.boardInAnyState || cs == Customerstate::third_state)) {
+  if (tag == tags::Vehicle && (P.boardInAnyState || cs == Customerstate::third_state)) {
     BusT* bus = other.getComponent<BusT>();
     SeatT* seat = passengerseat.get();
     GameObject* seatBus = seat ? seat->gameObject().parent() : nullptr;
@@ -126,18 +128,18 @@ void CUSTOMER_FAMILY::onTriggerEnter(GameObject& other) {
       bus->counter += 1;
     }
   }
-  if (tag == "ExitPoint") {
+  if (tag == tags::ExitPoint) {
     this->log().write("Count");
     this->world().destroy(&this->gameObject());
   }
-  if (tag == "Counter" && !onetimecollision) {
+  if (tag == tags::Counter && !onetimecollision) {
     if (SplineFollower* f = followerOf(*this)) f->followSpeed = 0;
     counterother = other.ref();
     setIdle(true);
     this->invokeRepeating("CheckcustomerStay", kPollPeriod, kPollPeriod);
     onetimecollision = true;
   }
-  if (tag == "Busstoppos") {
+  if (tag == tags::Busstoppos) {
     if (SplineFollower* f = followerOf(*this)) {
       f->followSpeed = 0;
       Busstopposother = other.ref();
@@ -149,7 +151,7 @@ void CUSTOMER_FAMILY::onTriggerEnter(GameObject& other) {
 
 CUSTOMER_TEMPLATE
 void CUSTOMER_FAMILY::onTriggerStay(GameObject& other) {
-  if (other.tag != "Customer_back") return;
+  if (other.tag != tags::Customer_back) return;
   SplineFollower* f = followerOf(*this);
   GameObject* ahead = other.parent();
   if (!f || !ahead) return;
@@ -162,8 +164,8 @@ void CUSTOMER_FAMILY::onTriggerStay(GameObject& other) {
 
 CUSTOMER_TEMPLATE
 void CUSTOMER_FAMILY::onTriggerExit(GameObject& other) {
-  if (other.tag == "Customer_back" && followerOf(*this)) this->invoke("Stepforward", kStepForwardDelay);
-  if (other.tag == "Counter") this->cancelInvoke("CheckcustomerStay");
+  if (other.tag == tags::Customer_back && followerOf(*this)) this->invoke("Stepforward", kStepForwardDelay);
+  if (other.tag == tags::Counter) this->cancelInvoke("CheckcustomerStay");
 }
 
 CUSTOMER_TEMPLATE

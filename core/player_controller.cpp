@@ -1,5 +1,6 @@
 #include "core/player_controller.h"
 
+#include "core/animation_names.h"
 #include "core/playermanager.h"
 #include "host/object.h"
 #include "host/world.h"
@@ -38,13 +39,13 @@ void PlayerController::update() {
   Playermanager* pm = world().singleInstance<Playermanager>();
   bool hold = pm && pm->hold;
   if (isZero(dir)) {
-    a->setBool("Walkplate", false);
-    a->setBool("Run", false);
+    a->setBool(anim_param::Walkplate, false);
+    a->setBool(anim_param::Run, false);
   } else if (!hold) {
-    a->setBool("Run", true);  // "Walkplate" stays as it was until the joystick rests
+    a->setBool(anim_param::Run, true);  // "Walkplate" stays as it was until the joystick rests
   } else {
-    a->setBool("Walkplate", true);
-    a->setBool("Run", false);
+    a->setBool(anim_param::Walkplate, true);
+    a->setBool(anim_param::Run, false);
   }
 }
 

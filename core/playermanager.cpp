@@ -5,8 +5,10 @@
 #include "buypoints/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
+#include "core/animation_names.h"
 #include "core/counter.h"
 #include "core/gamemanager.h"
+#include "core/tags.h"
 #include "host/object.h"
 #include "host/store.h"
 #include "host/tween.h"
@@ -33,25 +35,25 @@ void spend(T* buypoint, bool start) {
 // point on the zone itself; a bus stop's zone is a child of the stop.
 void setSpending(const GameObject& zone, bool start) {
   std::string_view tag = zone.tag;
-  if (tag == "Simplelab_buypoint") spend(zone.getComponent<Simple_Buypoints>(), start);
-  else if (tag == "Simplelab_buypoint2") spend(zone.getComponent<Simple_Buypoints2>(), start);
-  else if (tag == "Simplelab_buypoints3") spend(zone.getComponent<Simple_Buypoints3>(), start);
-  else if (tag == "BuyPoint") spend(onParent<BusStops>(zone), start);
-  else if (tag == "NewWorld_buypoint") spend(zone.getComponent<Newworld_buypoint>(), start);
+  if (tag == tags::Simplelab_buypoint) spend(zone.getComponent<Simple_Buypoints>(), start);
+  else if (tag == tags::Simplelab_buypoint2) spend(zone.getComponent<Simple_Buypoints2>(), start);
+  else if (tag == tags::Simplelab_buypoints3) spend(zone.getComponent<Simple_Buypoints3>(), start);
+  else if (tag == tags::BuyPoint) spend(onParent<BusStops>(zone), start);
+  else if (tag == tags::NewWorld_buypoint) spend(zone.getComponent<Newworld_buypoint>(), start);
   // The digital lab's staged zone and the discussion room's zone pay like the others, so the
   // player can buy them by standing on them.
-  else if (tag == "Staged_buypoint") spend(zone.getComponent<Buypoints>(), start);
-  else if (tag == "Disscusion_buypoint") spend(zone.getComponent<Disscusion_buypoints>(), start);
+  else if (tag == tags::Staged_buypoint) spend(zone.getComponent<Buypoints>(), start);
+  else if (tag == tags::Disscusion_buypoint) spend(zone.getComponent<Disscusion_buypoints>(), start);
 }
 
 // The player's spot at a bus stop, a child of the stop.
 void setAtBusStop(const GameObject& spot, bool present) {
   std::string_view tag = spot.tag;
-  if (tag == "Playerposatbusstop") {
+  if (tag == tags::Playerposatbusstop) {
     if (auto* s = onParent<BusStops>(spot)) s->isplayerStay = present;
-  } else if (tag == "Playerbusstop2") {
+  } else if (tag == tags::Playerbusstop2) {
     if (auto* s = onParent<BusStops2>(spot)) s->isplayerStay = present;
-  } else if (tag == "Playerbusstop3") {
+  } else if (tag == tags::Playerbusstop3) {
     if (auto* s = onParent<BusStops3>(spot)) s->isplayerStay = present;
   }
 }
@@ -66,7 +68,7 @@ void Playermanager::update() { hold = gameObject().childCount() > kPermanentChil
 
 void Playermanager::collect(GameObject& money) {
   // Retagged first so the item is collected once, even if the player touches it again mid-flight.
-  money.tag = "Untagged";
+  money.tag = tags::Untagged;
   ObjectRef item = money.ref();
   World* w = &world();
   // Flies to where the player stands now; only the landing credits the wallet.
@@ -79,21 +81,21 @@ void Playermanager::collect(GameObject& money) {
 
 void Playermanager::setAtCounter(const GameObject& zone, bool present) {
   if (auto* c = onParent<Counter>(zone)) c->isplayerStay = present;
-  if (auto* a = animplayer.get()) a->setBool("Typing", present);
+  if (auto* a = animplayer.get()) a->setBool(anim_param::Typing, present);
 }
 
 void Playermanager::onTriggerEnter(GameObject& other) {
-  if (other.tag == "Money") collect(other);
+  if (other.tag == tags::Money) collect(other);
   setSpending(other, true);
 }
 
 void Playermanager::onTriggerStay(GameObject& other) {
   setAtBusStop(other, true);
-  if (other.tag == "Table_holder") setAtCounter(other, true);
+  if (other.tag == tags::Table_holder) setAtCounter(other, true);
 }
 
 void Playermanager::onTriggerExit(GameObject& other) {
-  if (other.tag == "Table_holder") setAtCounter(other, false);
+  if (other.tag == tags::Table_holder) setAtCounter(other, false);
   setAtBusStop(other, false);
   setSpending(other, false);
 }

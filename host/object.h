@@ -14,10 +14,13 @@ namespace tt {
 
 class World;
 
+// The tag of an object that has none.
+inline constexpr const char* kUntagged = "Untagged";
+
 class GameObject {
  public:
   std::string name;
-  std::string tag = "Untagged";
+  std::string tag = kUntagged;
 
   World& world() const { return *world_; }
   ObjectId id() const { return id_; }

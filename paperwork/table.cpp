@@ -1,5 +1,6 @@
 #include "paperwork/table.h"
 
+#include "core/tags.h"
 #include "host/object.h"
 #include "host/world.h"
 #include "paperwork/machine.h"
@@ -38,7 +39,7 @@ void Table::fixedUpdate() {
 }
 
 void Table::onTriggerStay(GameObject& other) {
-  if (other.tag != "Player") return;
+  if (other.tag != tags::Player) return;
   playerother = &other;
   GameObject* pile = objectholder.get();
   if (!pile || pile->childCount() < 1) return;
@@ -85,7 +86,7 @@ void Tablepaper::update() {
 }
 
 void Tablepaper::onTriggerEnter(GameObject& other) {
-  if (other.tag == "Table") world().destroy(&gameObject());
+  if (other.tag == tags::Table) world().destroy(&gameObject());
 }
 
 }  // namespace tt

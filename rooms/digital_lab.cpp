@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/animation_names.h"
+#include "core/tags.h"
 #include "host/services.h"
 
 namespace tt {
@@ -41,7 +43,7 @@ void DigitalLab_counter::start() { invokeRepeating("HeadphoneInScene", 0.5, 0.5)
 void DigitalLab_counter::HeadphoneInScene() {
   int n = 0;
   world().forEachActiveInScene([&](GameObject& o) {
-    if (o.tag == "HeadPhone") ++n;
+    if (o.tag == tags::HeadPhone) ++n;
     return true;
   });
   headphones = n;
@@ -121,7 +123,7 @@ GameObject* DigitalLab_customer::tableHeadphone() const {
 void DigitalLab_customer::Sit() {
   DigitalLab_table* t = table.get();
   if (!t) return;
-  setBool("isWalking", false);
+  setBool(anim_param::isWalking, false);
   takeSeat();
   int32_t facing = yRotationPos;
   if (t->chairTransform) {
@@ -140,14 +142,14 @@ void DigitalLab_customer::Disscusion() {
   if (!t || !t->headphone) return;
   if (GameObject* onTable = tableHeadphone()) onTable->setActive(false);
   if (GameObject* own = headphone.get()) own->setActive(true);
-  setBool("isEating", true);
+  setBool(anim_param::isEating, true);
   invoke("DisscuionTime", eatingTime);
   cancelInvoke("Disscusion");
 }
 
 void DigitalLab_customer::DisscuionTime() {
-  setBool("isEating", false);
-  setBool("isWalking", true);
+  setBool(anim_param::isEating, false);
+  setBool(anim_param::isWalking, true);
   if (GameObject* onTable = tableHeadphone()) onTable->setActive(true);
   if (GameObject* own = headphone.get()) own->setActive(false);
   invoke("GotoExit", 1);

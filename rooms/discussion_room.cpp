@@ -1,5 +1,7 @@
 #include "rooms/discussion_room.h"
 
+#include "core/animation_names.h"
+#include "core/tags.h"
 #include "host/services.h"
 
 namespace tt {
@@ -73,17 +75,17 @@ void Disscusion_customer::update() {
 }
 
 void Disscusion_customer::onTriggerEnter(GameObject& other) {
-  if (other.tag == "ExitPoint") {
+  if (other.tag == tags::ExitPoint) {
     if (leaveAtExit(other) && _CustomerSpawner) _CustomerSpawner->Disscusion_customer();
     return;
   }
-  if (other.tag == "Counter") reachCounter(other);
+  if (other.tag == tags::Counter) reachCounter(other);
 }
 
 void Disscusion_customer::Sit() {
   Disscusion_table* t = table.get();
   if (!t) return;
-  setBool("Idle", true);
+  setBool(anim_param::Idle, true);
   takeSeat();
   if (Disscusion_Sofa* s = sofa.get()) {
     s->counter += 1;
@@ -93,8 +95,8 @@ void Disscusion_customer::Sit() {
 }
 
 void Disscusion_customer::Disscusion() {
-  setBool("Idle", false);
-  if (anim) anim->setInteger("Dance", random().range(1, 3));
+  setBool(anim_param::Idle, false);
+  if (anim) anim->setInteger(anim_param::Dance, random().range(1, 3));
   rotationSpeed = kSeatTurnSpeed;
   filled = true;
   if (GameObject* f = fillimgobject.get()) f->setActive(true);
@@ -103,7 +105,7 @@ void Disscusion_customer::Disscusion() {
 }
 
 void Disscusion_customer::DisscuionTime() {
-  if (anim) anim->setInteger("Dance", 0);
+  if (anim) anim->setInteger(anim_param::Dance, 0);
   invoke("GotoExit", 1);
   if (GameObject* f = fillimgobject.get()) f->setActive(false);
 }

@@ -1,5 +1,7 @@
 #include "rooms/game_room.h"
 
+#include "core/animation_names.h"
+#include "core/tags.h"
 #include "host/services.h"
 
 namespace tt {
@@ -17,7 +19,7 @@ void Customertable2::fields(FieldVisitor& v) {
 }
 
 void Customertable2::onTriggerEnter(GameObject& other) {
-  if (other.tag == "Food") isFoodDelivered = true;
+  if (other.tag == tags::Food) isFoodDelivered = true;
 }
 
 void Customertable2::release() {
@@ -99,13 +101,13 @@ void customerRoom2::update() {
 }
 
 void customerRoom2::onTriggerEnter(GameObject& other) {
-  if (other.tag == "ExitPoint") {
+  if (other.tag == tags::ExitPoint) {
     if (!leaveAtExit(other)) return;
     log().write("Count");
     if (_CustomerSpawner) _CustomerSpawner->Customer();
     return;
   }
-  if (other.tag == "Counter") reachCounter(other);
+  if (other.tag == tags::Counter) reachCounter(other);
 }
 
 namespace {
@@ -114,14 +116,14 @@ struct GameBool {
   const char* param;
 };
 constexpr GameBool kGames[] = {
-    {"CarGame", "Playing"}, {"DancingGame", "Dancing"}, {"HitGame", "Hit"}, {"TableGame", "TableGame"}};
+    {tags::CarGame, anim_param::Playing}, {tags::DancingGame, anim_param::Dancing}, {tags::HitGame, anim_param::Hit}, {tags::TableGame, anim_param::TableGame}};
 }  // namespace
 
 void customerRoom2::Sit() {
   Customertable2* t = table.get();
   if (!t) return;
   const std::string& gameTag = t->gameObject().tag;
-  const char* param = "isWalking";
+  const char* param = anim_param::isWalking;
   bool value = false;
   for (const GameBool& g : kGames)
     if (gameTag == g.tag) { param = g.param; value = true; }
@@ -135,7 +137,7 @@ void customerRoom2::Sit() {
 }
 
 void customerRoom2::EatingTime() {
-  setBool("isWalking", true);
+  setBool(anim_param::isWalking, true);
   for (const GameBool& g : kGames) setBool(g.param, false);
   GotoExit();
 }

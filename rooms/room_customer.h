@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/tags.h"
 #include "host/frontend.h"
 #include "host/math.h"
 #include "host/nav.h"
@@ -147,7 +148,7 @@ class RoomCustomer : public ComponentT<Self> {
 
   // Reaching the exit volume: true once, when the customer is to be replaced and removed.
   bool leaveAtExit(GameObject& other) {
-    if (other.tag != "ExitPoint" || this->gameObject().destroyRequested()) return false;
+    if (other.tag != tags::ExitPoint || this->gameObject().destroyRequested()) return false;
     this->world().destroy(&this->gameObject());
     return true;
   }

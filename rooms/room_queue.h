@@ -1,6 +1,8 @@
 // The customers who queue on a path to a room counter and take a receipt there before they go
 // to a table: the game room's and the discussion room's. The lab's customers walk straight in.
 #pragma once
+#include "core/animation_names.h"
+#include "core/tags.h"
 #include "host/frontend.h"
 #include "host/physics.h"
 #include "host/spline.h"
@@ -23,21 +25,21 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
   float fillimgamount = 0;
 
   void onTriggerStay(GameObject& other) override {
-    if (other.tag != "Customer_back" || !bodyInside(other)) return;
+    if (other.tag != tags::Customer_back || !bodyInside(other)) return;
     if (SplineFollower* f = follower()) {
       f->followSpeed = 0;
-      this->setBool("Idle", true);
+      this->setBool(anim_param::Idle, true);
     }
   }
 
   void onTriggerExit(GameObject& other) override {
-    if (other.tag == "Customer_back") this->invoke("Stepforward", 1.5);
+    if (other.tag == tags::Customer_back) this->invoke("Stepforward", 1.5);
   }
 
   void Stepforward() {
     if (SplineFollower* f = follower()) {
       f->followSpeed = Q.stepForwardSpeed;
-      this->setBool("Idle", false);
+      this->setBool(anim_param::Idle, false);
     }
   }
 
@@ -67,7 +69,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
       this->invoke("TakeTable", 1);
       return;
     }
-    this->setBool("Idle", false);
+    this->setBool(anim_param::Idle, false);
     this->table = t;
     static_cast<Self*>(this)->tableChosen(*t);
     this->walkTo(t->chairTransform);
@@ -108,7 +110,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
     if (counterother) return;
     counterother = counter.ref();
     if (SplineFollower* f = follower()) this->world().removeComponent(f);
-    this->setBool("Idle", true);
+    this->setBool(anim_param::Idle, true);
     this->invokeRepeating("Reciptrecieve", 1, 1);
   }
 
@@ -116,9 +118,9 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
   int32_t facingOfChair(const Table& t) const {
     const GameObject* chair = t.chairTransform.get();
     if (!chair) return this->yRotationPos;
-    if (chair->tag == "Cube-90") return -90;
-    if (chair->tag == "Cube90") return 90;
-    if (chair->tag == "Cube0") return Q.cube0Facing;
+    if (chair->tag == tags::CubeMinus90) return -90;
+    if (chair->tag == tags::Cube90) return 90;
+    if (chair->tag == tags::Cube0) return Q.cube0Facing;
     return this->yRotationPos;
   }
 

@@ -18,6 +18,7 @@
 #include "core/player_controller.h"
 #include "core/playermanager.h"
 #include "core/startup.h"
+#include "core/tags.h"
 #include "host/frontend.h"
 #include "host/nav.h"
 #include "host/physics.h"
@@ -68,16 +69,7 @@ const ComponentType* ComponentRegistry::find(std::string_view name) const {
   return nullptr;
 }
 
-const std::vector<std::string>& knownTags() {
-  static const std::vector<std::string> tags = {
-      "Untagged", "Money", "Simplelab_buypoint", "Simplelab_buypoint2", "Simplelab_buypoints3",
-      "NewWorld_buypoint", "BuyPoint", "Playerposatbusstop", "Playerbusstop2", "Playerbusstop3",
-      "Table_holder", "Counter", "Customer_back", "Busstoppos", "Vehicle", "ExitPoint", "Destination",
-      "Backdestination", "Exit", "Player", "Table", "Food", "CarGame", "DancingGame", "HitGame",
-      "TableGame", "Cube-90", "Cube90", "Cube0", "HeadPhone", "Staged_buypoint", "Disscusion_buypoint",
-      "MainCamera"};
-  return tags;
-}
+const std::vector<std::string>& knownTags() { return tags::all(); }
 
 static size_t editDistance(std::string_view a, std::string_view b) {
   std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/animation_names.h"
 #include "host/frontend.h"
 
 namespace tt::app {
@@ -14,21 +15,21 @@ MotionChoice chooseMotion(const Animator* a) {
   MotionChoice c;
   if (!a) return c;
   if (!a->enabled) return {Motion::Limp, 0, false};
-  int pose = a->getInteger("pose");
+  int pose = a->getInteger(anim_param::pose);
   if (pose >= 1 && pose <= 12) return {Motion::Pose, pose, false};
-  int dance = a->getInteger("Dance");
+  int dance = a->getInteger(anim_param::Dance);
   if (dance >= 1 && dance <= 2) return {Motion::Dance, dance, false};
-  if (a->getBool("Dancing")) return {Motion::Dancing, 0, false};
-  if (a->getBool("Playing")) return {Motion::Playing, 0, false};
-  if (a->getBool("Hit")) return {Motion::Hit, 0, false};
-  if (a->getBool("TableGame")) return {Motion::TableGame, 0, false};
-  if (a->getBool("isEating")) return {Motion::Eating, 0, false};
-  if (a->getBool("Typing")) return {Motion::Typing, 0, false};
-  bool run = a->getBool("Run");
-  if (a->getBool("Walkplate")) return {Motion::Carry, 0, run};
+  if (a->getBool(anim_param::Dancing)) return {Motion::Dancing, 0, false};
+  if (a->getBool(anim_param::Playing)) return {Motion::Playing, 0, false};
+  if (a->getBool(anim_param::Hit)) return {Motion::Hit, 0, false};
+  if (a->getBool(anim_param::TableGame)) return {Motion::TableGame, 0, false};
+  if (a->getBool(anim_param::isEating)) return {Motion::Eating, 0, false};
+  if (a->getBool(anim_param::Typing)) return {Motion::Typing, 0, false};
+  bool run = a->getBool(anim_param::Run);
+  if (a->getBool(anim_param::Walkplate)) return {Motion::Carry, 0, run};
   if (run) return {Motion::Run, 0, true};
-  if (a->getBool("isWalking")) return {Motion::Walk, 0, true};
-  if (a->getBool("Idle")) return {Motion::Idle, 0, false};
+  if (a->getBool(anim_param::isWalking)) return {Motion::Walk, 0, true};
+  if (a->getBool(anim_param::Idle)) return {Motion::Idle, 0, false};
   return c;
 }
 
