@@ -55,6 +55,9 @@ enum HookBits : uint32_t {
   kHookTriggerExit = 1u << 6,
 };
 
+// What the log line about an invoke of a method name the class does not list says.
+inline constexpr const char* kUnknownMethodLine = "invoke of unknown method";
+
 class Component {
  public:
   virtual ~Component() = default;
@@ -67,6 +70,7 @@ class Component {
   // Calls a listed method by name; false if the class has no such method.
   virtual bool callMethod(std::string_view) { return false; }
   virtual std::vector<std::string_view> methodNames() const { return {}; }
+  virtual bool hasMethod(std::string_view) const { return false; }
 
   virtual void awake() {}
   virtual void onEnable() {}
@@ -88,7 +92,8 @@ class Component {
   // False once a removal or destroy has taken effect.
   bool alive() const { return alive_; }
 
-  // Scheduled and repeating calls by method name; waiting routines.
+  // Scheduled and repeating calls by method name; waiting routines. A name the class does not
+  // list is logged at once (a line holding kUnknownMethodLine) and its call does nothing.
   void invoke(std::string_view method, double delay);
   void invokeRepeating(std::string_view method, double firstDelay, double period);
   void cancelInvoke(std::string_view method);
@@ -173,6 +178,10 @@ class ComponentT : public Base {
     if constexpr (!std::is_same_v<decltype(&Derived::onTriggerExit), TrigFn>) bits |= kHookTriggerExit;
     if (bits & (kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit)) bits |= kHookTrigger;
     return bits;
+  }
+  bool hasMethod(std::string_view name) const override {
+    if constexpr (HasMethods<Derived>) return table().find(name) != nullptr;
+    return false;
   }
   bool callMethod(std::string_view name) override {
     if constexpr (HasMethods<Derived>) {

@@ -63,10 +63,23 @@ void ComponentRefBase::set(Component* c) {
 
 // ---- component helpers ---------------------------------------------------------------------------
 
+namespace {
+// Said at the invoke, where the slip is, instead of a call that silently never happens.
+void logIfUnknown(const Component& c, std::string_view m) {
+  if (c.hasMethod(m)) return;
+  std::string line = std::string(c.typeName()) + " on " + c.world().pathOf(c.gameObject()) + ": " +
+                     kUnknownMethodLine + " \"" + std::string(m) + "\" (it has:";
+  for (std::string_view name : c.methodNames()) line += " " + std::string(name);
+  c.world().log().write(line + ")");
+}
+}  // namespace
+
 void Component::invoke(std::string_view m, double delay) {
+  logIfUnknown(*this, m);
   if (alive_) world_->timers().schedule(*this, m, delay);
 }
 void Component::invokeRepeating(std::string_view m, double first, double period) {
+  logIfUnknown(*this, m);
   if (alive_) world_->timers().repeat(*this, m, first, period);
 }
 void Component::cancelInvoke(std::string_view m) { world_->timers().cancel(*this, m); }

@@ -1,4 +1,5 @@
 // Scheduled calls, repeating calls and waiting routines.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "host/timers.h"
@@ -108,6 +109,28 @@ TEST(Timers, DueOrderWithTiesInScheduleOrder) {
   r.invoke("B", 0.1);
   t.advance(0.5);
   EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "B"}));
+}
+
+TEST(Timers, AnUnknownMethodNameIsLoggedOnceAndCallsNothing) {
+  World w;  // not the fixture, which fails any test that does this
+  GameObject& o = w.createObject("R");
+  auto& r = w.addComponent<Rec>(o);
+  std::vector<std::string> order;
+  r.out = &order;
+  r.invoke("C", 0.1);
+  r.invokeRepeating("a", 0.1, 0.1);  // names are compared exactly
+  ASSERT_EQ(w.log().lines().size(), 2u);
+  EXPECT_EQ(w.log().lines()[0], "Rec on /R: invoke of unknown method \"C\" (it has: A B)");
+  for (int i = 0; i < 60; ++i) w.step(1.0 / 60);
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(w.log().lines().size(), 2u) << "said where the slip is, not again at every call";
+
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TestWorld t;
+        t.add<Rec>(t.object("R")).invoke("Nope", 1);
+      },
+      "invoke of unknown method \"Nope\"");
 }
 
 struct Walker : ComponentT<Walker> {

@@ -1,5 +1,7 @@
 #include "tests/support/fixture.h"
 
+#include <gtest/gtest.h>
+
 namespace tt::test {
 
 TestWorld::TestWorld(uint64_t seed, Platform platform) {
@@ -7,6 +9,10 @@ TestWorld::TestWorld(uint64_t seed, Platform platform) {
   o.seed = seed;
   o.platform = platform;
   world_ = std::make_unique<World>(std::move(o));
+  // A call by a name nobody defines never happens: a test that makes one fails, naming it.
+  world_->log().echo = [](std::string_view line) {
+    if (line.find(kUnknownMethodLine) != std::string_view::npos) ADD_FAILURE() << line;
+  };
 }
 
 GameObject& TestWorld::floor(float halfX, float halfZ) {
