@@ -33,6 +33,8 @@ struct FieldInfo {
   // For component references: the referenced class and a test that a component is one.
   const char* componentType = nullptr;
   bool (*accepts)(const Component*) = nullptr;
+  // For strings that name one of a fixed set (a Visual's shape): the only values a scene may give.
+  const std::vector<std::string>* choices = nullptr;
 };
 
 // Type-erased access to one field's storage. Scalars: value(). Lists: size/resize/at.
@@ -106,6 +108,14 @@ class FieldVisitor {
       slot.info = detail::infoFor<T>(name);
       slot.storage = &value;
     }
+    visit(slot);
+  }
+  // A string that must be one of `choices` (the loader refuses others, naming the nearest).
+  void operator()(const char* name, std::string& value, const std::vector<std::string>& choices) {
+    FieldSlot slot;
+    slot.info = detail::infoFor<std::string>(name);
+    slot.info.choices = &choices;
+    slot.storage = &value;
     visit(slot);
   }
 };

@@ -310,10 +310,17 @@ class Loader {
         if (!v.is_boolean()) return wrong();
         *static_cast<bool*>(p) = v.get<bool>();
         return;
-      case FieldKind::String:
+      case FieldKind::String: {
         if (!v.is_string()) return wrong();
-        *static_cast<std::string*>(p) = v.get<std::string>();
+        std::string text = v.get<std::string>();
+        if (const auto* choices = slot.info.choices;
+            choices && std::find(choices->begin(), choices->end(), text) == choices->end()) {
+          error(where, "unknown " + std::string(slot.info.name) + " \"" + text + "\"" + suggest(text, *choices));
+          return;
+        }
+        *static_cast<std::string*>(p) = std::move(text);
         return;
+      }
       case FieldKind::Vec3:
         if (!readVec3(v, *static_cast<Vec3*>(p))) return wrong();
         return;

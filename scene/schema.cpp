@@ -45,7 +45,7 @@ std::string sceneSchema() {
     c.fields(fields);
     json props = {{"type", {{"const", t.name}}}, {"comment", {{"type", "string"}}}};
     for (const auto& s : fields.slots) {
-      json k = kindSchema(s.info);
+      json k = s.info.choices ? json{{"enum", *s.info.choices}} : kindSchema(s.info);
       props[s.info.name] = s.info.list ? json{{"type", "array"}, {"items", k}} : k;
     }
     componentVariants.push_back({{"if", {{"properties", {{"type", {{"const", t.name}}}}}}},

@@ -4,11 +4,12 @@
 
 #include "core/animation_names.h"
 #include "host/frontend.h"
+#include "host/visual.h"
 
 namespace tt::app {
 
 bool drawsAsCharacter(const std::string& shape, const std::string& kind) {
-  return shape == "character" || kind == "player" || kind == "customer" || kind == "ambient";
+  return shape == shapes::Character || kind == kinds::Player || kind == kinds::Customer || kind == kinds::Ambient;
 }
 
 MotionChoice chooseMotion(const Animator* a) {

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/visual.h"
+
 namespace tt::app {
 
 Mesh meshForShape(const std::string& shape) {
-  if (shape == "cylinder") return Mesh::Cylinder;
-  if (shape == "sphere") return Mesh::Sphere;
-  if (shape == "capsule") return Mesh::Capsule;
-  if (shape == "plane") return Mesh::Plane;
+  if (shape == shapes::Cylinder) return Mesh::Cylinder;
+  if (shape == shapes::Sphere) return Mesh::Sphere;
+  if (shape == shapes::Capsule) return Mesh::Capsule;
+  if (shape == shapes::Plane) return Mesh::Plane;
   return Mesh::Box;
 }
 
-bool castsShadow(const std::string& kind) { return kind == "bus"; }
+bool castsShadow(const std::string& kind) { return kind == kinds::Bus; }
 
 namespace {
 
@@ -94,11 +96,11 @@ void bus(Vec3 s, Vec3 color, Parts& out) {
 }  // namespace
 
 void propParts(const std::string& kind, const std::string& shape, Vec3 size, Vec3 color, Parts& out) {
-  if (kind == "money") return money(size, color, out);
-  if (kind == "receipt") return receipt(size, color, out);
-  if (kind == "sheet") return sheet(size, color, out);
-  if (kind == "headphone") return headphone(size, color, out);
-  if (kind == "bus") return bus(size, color, out);
+  if (kind == kinds::Money) return money(size, color, out);
+  if (kind == kinds::Receipt) return receipt(size, color, out);
+  if (kind == kinds::Sheet) return sheet(size, color, out);
+  if (kind == kinds::Headphone) return headphone(size, color, out);
+  if (kind == kinds::Bus) return bus(size, color, out);
   Mesh m = meshForShape(shape);
   if (m == Mesh::Plane) {
     // Scenes size planes by their full extents with one of them thin (floor zones lie flat, screen

@@ -191,7 +191,7 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
   glUniform3f(uSky, kSky.x, kSky.y, kSky.z);
   world.forEachActiveInScene([&](GameObject& o) {
     for (const Visual* vis : o.getComponents<Visual>()) {
-      if ((vis->kind == "player") != players) continue;
+      if ((vis->kind == kinds::Player) != players) continue;
       parts.clear();
       if (drawsAsCharacter(vis->shape, vis->kind)) {
         Figure f{vis->size, vis->color, vis->headColor};
@@ -237,7 +237,7 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
       float r = std::max(s.x, s.z) * (character ? 0.55f : 0.6f) / (1.0f + lift * 0.5f);
       overlay.ring({p.x, kGroundY, p.z}, {1, 0, 0}, {0, 0, 1}, 0, r, 0, 6.2831853f,
                    {0, 0, 0, 0.35f / (1.0f + lift)}, true);
-      if (vis->kind == "player") {
+      if (vis->kind == kinds::Player) {
         // A bright, slowly pulsing ring: the one figure a player must find at a glance.
         float pulse = 0.5f + 0.5f * std::sin(float(world.time()) * 4.0f);
         float rr = std::max(s.x, s.z) * (0.85f + 0.1f * pulse);

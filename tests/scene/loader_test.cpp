@@ -1,6 +1,8 @@
 // Scene files: what loads, and what a designer is told when it does not.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "host/frontend.h"
 #include "host/physics.h"
 #include "host/spline.h"
@@ -86,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknownField", R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider", "sise": [1,1,1]}]}]})",
                 "/objects/0/components/0/sise", "did you mean \"size\""},
         BadCase{"unknownTag", R"({"objects": [{"name": "A", "tag": "Mony"}]})", "/objects/0/tag", "did you mean \"Money\""},
+        BadCase{"unknownShape", R"({"objects": [{"name": "A", "components": [{"type": "Visual", "shape": "cylnder"}]}]})",
+                "/objects/0/components/0/shape", "unknown shape \"cylnder\"; did you mean \"cylinder\""},
+        BadCase{"unknownVisualKind", R"({"objects": [{"name": "A", "components": [{"type": "Visual", "kind": "moeny"}]}]})",
+                "/objects/0/components/0/kind", "did you mean \"money\""},
         BadCase{"dangling", R"({"objects": [{"name": "A", "components": [{"type": "SplineFollower", "path": "/Nowhere"}]}]})",
                 "/objects/0/components/0/path", "dangling reference"},
         BadCase{"danglingRelative", R"({"objects": [{"name": "A", "children": [{"name": "Path"}], "components": [{"type": "SplineFollower", "path": "./Pth"}]}]})",
@@ -147,6 +153,13 @@ TEST(SceneSchema, ListsComponentsAndTheirFields) {
   EXPECT_NE(s.find("\"Simple_Buypoints\""), std::string::npos);
   EXPECT_NE(s.find("\"purchaseAmount\""), std::string::npos);
   EXPECT_NE(s.find("\"NewWorld_buypoint\""), std::string::npos);
+  // A Visual's shape and kind are closed lists, as the loader holds them.
+  nlohmann::json schema = nlohmann::json::parse(s), visual;
+  for (const auto& variant : schema["definitions"]["component"]["allOf"])
+    if (variant["if"]["properties"]["type"]["const"] == "Visual") visual = variant["then"]["properties"];
+  ASSERT_TRUE(visual.is_object());
+  EXPECT_EQ(visual["shape"]["enum"], nlohmann::json(visualShapes()));
+  EXPECT_EQ(visual["kind"]["enum"], nlohmann::json(visualKinds()));
 }
 
 }  // namespace
