@@ -7,9 +7,11 @@
 #include "buypoints/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
+#include "buypoints/stages.h"
 #include "core/customer.h"
 #include "core/gamemanager.h"
 #include "core/playermanager.h"
+#include "core/save_keys.h"
 #include "core/tags.h"
 #include "host/frontend.h"
 #include "host/nav.h"
@@ -69,10 +71,7 @@ GameObject* childTagged(const GameObject& o, std::string_view tag) {
 // What a staged buy point or bus stop still asks for its current stage, or 0 when it is done.
 template <class T>
 int stagedOwed(Store& s, const T& b, int finalStage) {
-  int stage = s.getInt(prefixKey("Currentobject", b.unlockobject), 0);
-  if (stage < 0 || stage >= finalStage || stage >= int(b.sr_number.size()) || stage >= int(b.purchaseAmount.size()))
-    return 0;
-  return s.getInt(numberKey(b.sr_number[stage], "PurchaseAmount"), b.purchaseAmount[stage]);
+  return storedOwed(s, StagedTraits{finalStage}, b.unlockobject, b.sr_number, b.purchaseAmount);
 }
 
 bool hasFollower(const GameObject& o) {

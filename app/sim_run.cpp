@@ -8,6 +8,7 @@
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
 #include "core/gamemanager.h"
+#include "core/save_keys.h"
 #include "host/object.h"
 #include "host/services.h"
 #include "host/store.h"
@@ -80,7 +81,7 @@ int32_t SimRun::wallet() const { return world_->store().getInt(kWalletKey, 0); }
 
 void SimRun::indexBuyPoints() {
   auto single = [&](auto* b) {
-    if (b) sellable_.push_back({describe(*world_, *b), numberKey(b->sr_number, "Unlocked"), 0});
+    if (b) sellable_.push_back({describe(*world_, *b), unlockedKey(b->sr_number), 0});
   };
   // Stages are told apart by the stage counter, not by their unlocked flags: a scene may give
   // several stages one serial number.
@@ -88,7 +89,7 @@ void SimRun::indexBuyPoints() {
     if (!b) return;
     for (int s = 1; s <= stages; ++s)
       sellable_.push_back({describe(*world_, *b) + " " + word + " " + std::to_string(s),
-                           prefixKey("Currentobject", b->unlockobject), s});
+                           stageCounterKey(b->unlockobject), s});
   };
   forEachObject(*world_, [&](GameObject& o) {
     single(o.getComponent<Simple_Buypoints>());

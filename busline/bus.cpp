@@ -5,6 +5,7 @@
 
 #include "busline/spawners.h"
 #include "buypoints/bus_stop.h"
+#include "core/save_keys.h"
 #include "core/tags.h"
 #include "host/object.h"
 #include "host/services.h"
@@ -69,7 +70,7 @@ BUS_TEMPLATE
 int BUS_FAMILY::stageCounter() const {
   StopT* stop = busstop.get();
   if constexpr (P.staged) {
-    if (stop) return this->store().getInt(prefixKey("Currentobject", stop->unlockobject), 0);
+    if (stop) return this->store().getInt(stageCounterKey(stop->unlockobject), 0);
   }
   return 0;
 }
@@ -253,7 +254,7 @@ template class BusFamily<Bus3, BusStops3, Busspawner3, PassengerPawner3, kBusLin
 
 void Bus::Upgrade() {
   if (!reservedStop()) return;
-  int stage = world().store().getInt(prefixKey("Currentobject", reservedStop()->unlockobject), 0);
+  int stage = world().store().getInt(stageCounterKey(reservedStop()->unlockobject), 0);
   // Net effect of "hide every body, then show the current one", without toggling the shown body
   // off and on again every 0.1 s.
   for (size_t i = 0; i < upgradedcars.size(); ++i) setActive(upgradedcars[i], int(i) == stage);

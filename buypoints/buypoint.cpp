@@ -4,6 +4,7 @@
 
 #include "buypoints/spending.h"
 #include "busline/spawners.h"
+#include "core/save_keys.h"
 #include "core/startup.h"
 #include "host/physics.h"
 #include "host/services.h"
@@ -48,9 +49,9 @@ void playClip(Audiomanager* audio, int index) {
 FAMILY_TEMPLATE void FAMILY::start() {
   moneyAmountText = this->template findInChildren<WorldLabel>();
   Store& st = this->store();
-  purchaseAmount = st.getInt(numberKey(sr_number, "PurchaseAmount"), purchaseAmount);
-  spendamount = st.getFloat(numberKey(sr_number, "Spendamount"), spendamount);
-  if (st.hasKey(numberKey(sr_number, "Unlocked"))) UnlockObject();
+  purchaseAmount = st.getInt(purchaseAmountKey(sr_number), purchaseAmount);
+  spendamount = st.getFloat(spendAmountKey(sr_number), spendamount);
+  if (st.hasKey(unlockedKey(sr_number))) UnlockObject();
   if constexpr (P.sounds) self().audiomng = this->template findInScene<Audiomanager>();
   ShowPurchaseAmount();
 }
@@ -79,9 +80,9 @@ FAMILY_TEMPLATE void FAMILY::Spend() {
   spendamount += 1.0f;
   purchaseAmount -= 1;
   if constexpr (P.sounds) playClip(self().audiomng.get(), kTickClip);
-  st.setFloat(numberKey(sr_number, "Spendamount"), spendamount);
+  st.setFloat(spendAmountKey(sr_number), spendamount);
   if (P.charge == WalletCharge::EveryTick || purchaseAmount >= 1) chargeOneUnit(st);
-  st.setInt(numberKey(sr_number, "PurchaseAmount"), purchaseAmount);
+  st.setInt(purchaseAmountKey(sr_number), purchaseAmount);
   ShowPurchaseAmount();
   if (purchaseAmount != 0) return;
   completePurchase();
@@ -89,7 +90,7 @@ FAMILY_TEMPLATE void FAMILY::Spend() {
 
 FAMILY_TEMPLATE void FAMILY::completePurchase() {
   World& w = this->world();
-  this->store().setString(numberKey(sr_number, "Unlocked"), "True");
+  this->store().setString(unlockedKey(sr_number), kUnlockedValue);
   GameObject* parent = this->gameObject().parent();
 
   if constexpr (P.paidOff == PaidOff::BusAndTwoPassengers) {

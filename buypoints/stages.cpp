@@ -2,6 +2,7 @@
 
 #include "buypoints/spending.h"
 #include "core/player_controller.h"
+#include "core/save_keys.h"
 #include "host/store.h"
 
 namespace tt {
@@ -12,8 +13,6 @@ bool payable(const std::vector<int32_t>& list, int32_t t, const StagedTraits& tr
 }
 bool covered(const std::vector<int32_t>& list, int32_t t) { return t >= 0 && size_t(t) < list.size(); }
 }  // namespace
-
-std::string stageCounterKey(int32_t unlockobject) { return prefixKey("Currentobject", unlockobject); }
 
 int32_t readStage(const Store& store, int32_t unlockobject) {
   return store.getInt(stageCounterKey(unlockobject), 0);
@@ -29,17 +28,24 @@ int32_t owedAt(const std::vector<int32_t>& purchaseAmount, int32_t t, const Stag
   return payable(purchaseAmount, t, traits) ? purchaseAmount[size_t(t)] : 0;
 }
 
+int32_t storedOwed(const Store& store, const StagedTraits& traits, int32_t unlockobject,
+                   const std::vector<int32_t>& sr_number, const std::vector<int32_t>& purchaseAmount) {
+  int32_t t = readStage(store, unlockobject);
+  if (!payable(purchaseAmount, t, traits) || !covered(sr_number, t)) return 0;
+  return store.getInt(purchaseAmountKey(sr_number[size_t(t)]), purchaseAmount[size_t(t)]);
+}
+
 bool restoreStage(const Store& store, const StagedTraits& traits, int32_t unlockobject,
                   const std::vector<int32_t>& sr_number, std::vector<int32_t>& purchaseAmount) {
   int32_t t = readStage(store, unlockobject);
   if (payable(purchaseAmount, t, traits) && covered(sr_number, t)) {
     int32_t& owed = purchaseAmount[size_t(t)];
-    owed = store.getInt(numberKey(sr_number[size_t(t)], "PurchaseAmount"), owed);
+    owed = store.getInt(purchaseAmountKey(sr_number[size_t(t)]), owed);
   }
   // The flag of a paid stage is stored under that stage's number, not the next one's; testing
   // only the stored stage's flag would hide a bought stage after a restart.
   if (t > 0) return true;
-  return covered(sr_number, t) && store.hasKey(numberKey(sr_number[size_t(t)], "Unlocked"));
+  return covered(sr_number, t) && store.hasKey(unlockedKey(sr_number[size_t(t)]));
 }
 
 int32_t payStageTick(Store& store, const StagedTraits& traits, int32_t unlockobject,
@@ -52,15 +58,15 @@ int32_t payStageTick(Store& store, const StagedTraits& traits, int32_t unlockobj
   owed -= 1;
   // An owed amount below 0 only comes from a price of 0 or less; such a stage takes no money.
   if (owed >= 0) chargeOneUnit(store);
-  store.setInt(numberKey(sr_number[size_t(s)], "PurchaseAmount"), owed);
+  store.setInt(purchaseAmountKey(sr_number[size_t(s)]), owed);
   if (owed != 0) return -1;
 
   if (player) player->LeftPos();
-  store.setString(numberKey(sr_number[size_t(s)], "Unlocked"), "True");
+  store.setString(unlockedKey(sr_number[size_t(s)]), kUnlockedValue);
   store.setInt(stageCounterKey(unlockobject), s + 1);
   int32_t next = s + 1;
   if (payable(purchaseAmount, next, traits) && covered(sr_number, next))
-    store.setInt(numberKey(sr_number[size_t(next)], "PurchaseAmount"), purchaseAmount[size_t(next)]);
+    store.setInt(purchaseAmountKey(sr_number[size_t(next)]), purchaseAmount[size_t(next)]);
   return s;
 }
 

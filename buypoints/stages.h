@@ -15,7 +15,6 @@ struct StagedTraits {
   int32_t finalStage;  // counter value once every stage is bought; stages 0..finalStage-1 are payable
 };
 
-std::string stageCounterKey(int32_t unlockobject);  // "Currentobject" + number
 int32_t readStage(const Store& store, int32_t unlockobject);
 
 // Tick interval for an owed amount: above 500 0.0001 s, above 100 0.0005 s, else unchanged. It is
@@ -23,6 +22,11 @@ int32_t readStage(const Store& store, int32_t unlockobject);
 float stagedTickInterval(float current, int32_t owed);
 // Owed amount of stage t, or 0 when t is not a payable stage the data covers.
 int32_t owedAt(const std::vector<int32_t>& purchaseAmount, int32_t t, const StagedTraits& traits);
+
+// What the current stage still asks as stored (its scene price until a first payment), or 0 once
+// every stage is bought or when the data does not cover the stage.
+int32_t storedOwed(const Store& store, const StagedTraits& traits, int32_t unlockobject,
+                   const std::vector<int32_t>& sr_number, const std::vector<int32_t>& purchaseAmount);
 
 // Before the first frame: the stored owed amount of the current stage replaces the scene price.
 // Returns whether the stage reached should be shown now: some stage was bought, or the stored

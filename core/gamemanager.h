@@ -3,14 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/save_keys.h"
 #include "host/component.h"
 #include "host/frontend.h"
 #include "host/spline.h"
 
 namespace tt {
-
-// Progress-store key of the wallet.
-inline constexpr const char* kWalletKey = "totaldollar";
 
 class Gamemanager : public ComponentT<Gamemanager> {
  public:
