@@ -46,11 +46,8 @@ void setActive(const ObjectRef& o, bool active) {
 
 }  // namespace
 
-#define BUS_TEMPLATE template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-#define BUS_FAMILY BusFamily<Self, StopT, SpawnerT, PawnerT, P>
-
-BUS_TEMPLATE
-void BUS_FAMILY::fields(FieldVisitor& v) {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::fields(FieldVisitor& v) {
   v("mindistance", mindistance);
   v("speed", speed);
   v("passengersseats", passengersseats);
@@ -66,8 +63,8 @@ void BUS_FAMILY::fields(FieldVisitor& v) {
   }
 }
 
-BUS_TEMPLATE
-int BUS_FAMILY::stageCounter() const {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+int BusFamily<Self, StopT, SpawnerT, PawnerT, P>::stageCounter() const {
   StopT* stop = busstop.get();
   if constexpr (P.staged) {
     if (stop) return this->store().getInt(stageCounterKey(stop->unlockobject), 0);
@@ -75,16 +72,16 @@ int BUS_FAMILY::stageCounter() const {
   return 0;
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::setStopBuypoint(GameObject* stopObject, bool shown) {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::setStopBuypoint(GameObject* stopObject, bool shown) {
   if constexpr (P.staged) {
     if (!stopObject) return;
     if (BusStops* s = stopObject->getComponent<BusStops>()) setActive(s->buypoint, shown);
   }
 }
 
-BUS_TEMPLATE
-StopT* BUS_FAMILY::Checkavailablebusstop() {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+StopT* BusFamily<Self, StopT, SpawnerT, PawnerT, P>::Checkavailablebusstop() {
   bool anyFree = false;
   for (auto& s : busstops)
     if (s && !s->isFull) anyFree = true;
@@ -96,8 +93,8 @@ StopT* BUS_FAMILY::Checkavailablebusstop() {
   }
 }
 
-BUS_TEMPLATE
-bool BUS_FAMILY::tryReserve() {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+bool BusFamily<Self, StopT, SpawnerT, PawnerT, P>::tryReserve() {
   GameObject* root = this->gameObject().parent();
   busstops.clear();
   // Gathered anew on each try, so a stop unlocked while the bus waits is seen.
@@ -113,8 +110,8 @@ bool BUS_FAMILY::tryReserve() {
   return true;
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::start() {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::start() {
   if constexpr (P.staged) this->invokeRepeating("Upgrade", kUpgradePeriod, kUpgradePeriod);
   move = true;
   counter = 0;
@@ -124,8 +121,8 @@ void BUS_FAMILY::start() {
   tryReserve();
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::update() {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::update() {
   // A bus that found every stop taken waits at the spawn point until one frees up.
   if (!busstop && !tryReserve()) return;
   StopT* stop = busstop.get();
@@ -165,16 +162,16 @@ void BUS_FAMILY::update() {
   }
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::targetwaypointdistance(float d) {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::targetwaypointdistance(float d) {
   StopT* stop = busstop.get();
   if (!stop) return;
   if (d <= mindistance && targetwaypointindex < int32_t(stop->targetpoints.size()) - 2)
     ++targetwaypointindex;
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::onTriggerEnter(GameObject& other) {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::onTriggerEnter(GameObject& other) {
   StopT* stop = busstop.get();
   if (!stop) return;  // still waiting for a stop at the spawn point
   const std::string& tag = other.tag;
@@ -214,19 +211,19 @@ void BUS_FAMILY::onTriggerEnter(GameObject& other) {
   }
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::onTriggerExit(GameObject& other) {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::onTriggerExit(GameObject& other) {
   if (busstop && other.tag == tags::Destination) exit = true;
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::startHandOver(int routines) {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::startHandOver(int routines) {
   handOverLast_ = P.destroyingRoutine < 0 ? routines - 1 : P.destroyingRoutine;
   for (int va = 0; va < routines; ++va) handOverRoutine(va);
 }
 
-BUS_TEMPLATE
-void BUS_FAMILY::handOverRoutine(int va) {
+template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::handOverRoutine(int va) {
   bool waited = va <= 0;  // the first passenger goes at once
   int last = handOverLast_;
   this->startRoutine([this, va, last, waited]() mutable {
@@ -248,9 +245,6 @@ void BUS_FAMILY::handOverRoutine(int va) {
 template class BusFamily<Bus, BusStops, BusSpawner, PassengerPawner, kBusLine1>;
 template class BusFamily<Bus2, BusStops2, Busspawner2, PassengerPawner2, kBusLine2>;
 template class BusFamily<Bus3, BusStops3, Busspawner3, PassengerPawner3, kBusLine3>;
-
-#undef BUS_TEMPLATE
-#undef BUS_FAMILY
 
 void Bus::Upgrade() {
   if (!reservedStop()) return;

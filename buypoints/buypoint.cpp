@@ -43,10 +43,8 @@ void playClip(Audiomanager* audio, int index) {
 
 }  // namespace
 
-#define FAMILY_TEMPLATE template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-#define FAMILY SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>
-
-FAMILY_TEMPLATE void FAMILY::start() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::start() {
   moneyAmountText = this->template findInChildren<WorldLabel>();
   Store& st = this->store();
   purchaseAmount = st.getInt(purchaseAmountKey(sr_number), purchaseAmount);
@@ -56,25 +54,30 @@ FAMILY_TEMPLATE void FAMILY::start() {
   ShowPurchaseAmount();
 }
 
-FAMILY_TEMPLATE void FAMILY::update() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::update() {
   if (FillImage* fill = fillimgcash.get(); fill && totalpurchaeseamount != 0)
     fill->setFillAmount(spendamount / float(totalpurchaeseamount));
 }
 
-FAMILY_TEMPLATE void FAMILY::ShowPurchaseAmount() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::ShowPurchaseAmount() {
   WorldLabel* label = moneyAmountText.get();
   if (!label) return;
   if (P.label == LabelShows::AnyValue || purchaseAmount > 0) label->text = std::to_string(purchaseAmount);
 }
 
-FAMILY_TEMPLATE void FAMILY::StartSpend() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::StartSpend() {
   if (purchaseAmount > 100) countAnimSpeed = 0.005f;
   this->invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
 }
 
-FAMILY_TEMPLATE void FAMILY::StopSpend() { this->cancelInvoke("Spend"); }
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::StopSpend() { this->cancelInvoke("Spend"); }
 
-FAMILY_TEMPLATE void FAMILY::Spend() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::Spend() {
   if (!walletMirrorShowsMoney(this->world())) return;
   Store& st = this->store();
   spendamount += 1.0f;
@@ -88,7 +91,8 @@ FAMILY_TEMPLATE void FAMILY::Spend() {
   completePurchase();
 }
 
-FAMILY_TEMPLATE void FAMILY::completePurchase() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::completePurchase() {
   World& w = this->world();
   this->store().setString(unlockedKey(sr_number), kUnlockedValue);
   GameObject* parent = this->gameObject().parent();
@@ -129,7 +133,8 @@ FAMILY_TEMPLATE void FAMILY::completePurchase() {
   }
 }
 
-FAMILY_TEMPLATE void FAMILY::UnlockObject() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::UnlockObject() {
   GameObject& own = this->gameObject();
   if constexpr (P.removal == Removal::HideThenRemoveLater) {
     own.setActive(false);
@@ -142,20 +147,19 @@ FAMILY_TEMPLATE void FAMILY::UnlockObject() {
   }
 }
 
-FAMILY_TEMPLATE void FAMILY::Unlock() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::Unlock() {
   this->tweens().killAll(this->gameObject());
   this->world().destroy(&this->gameObject());
 }
 
-FAMILY_TEMPLATE void FAMILY::Passenger() {
+template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
+void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::Passenger() {
   if constexpr (P.paidOff == PaidOff::BusAndTwoPassengers) {
     if (auto* passengers = self()._passengerspawner.get()) sendPassenger(*passengers);
     if constexpr (P.passengerLogLine != nullptr) this->log().write(P.passengerLogLine);
   }
 }
-
-#undef FAMILY
-#undef FAMILY_TEMPLATE
 
 void Simple_Buypoints2::PC(int32_t va) {
   bool waited = false;

@@ -39,24 +39,20 @@ const std::vector<Ref<SplinePath>>& pathTable(const Gamemanager& g, int table) {
 
 }  // namespace
 
-#define CUSTOMER_TEMPLATE \
-  template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-#define CUSTOMER_FAMILY CounterCustomerFamily<Self, SeatT, BusT, StopT, P>
-
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::fields(FieldVisitor& v) {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::fields(FieldVisitor& v) {
   v("anim", anim);
   v("exitTransform", exitTransform);
   v("moneyPrefab", moneyPrefab);
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::setIdle(bool idle) {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::setIdle(bool idle) {
   if (Animator* a = anim.get()) a->setBool(anim_param::Idle, idle);
 }
 
-CUSTOMER_TEMPLATE
-SeatT* CUSTOMER_FAMILY::CheckTableAvalable() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+SeatT* CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckTableAvalable() {
   GameObject* parent = this->gameObject().parent();
   pasengrseat.clear();
   for (SeatT* s : parent ? this->world().template findAll<SeatT>(*parent)
@@ -73,8 +69,8 @@ SeatT* CUSTOMER_FAMILY::CheckTableAvalable() {
   }
 }
 
-CUSTOMER_TEMPLATE
-bool CUSTOMER_FAMILY::takeSeat() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+bool CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::takeSeat() {
   SeatT* seat = CheckTableAvalable();
   if (!seat) return false;
   passengerseat = seat;
@@ -82,8 +78,8 @@ bool CUSTOMER_FAMILY::takeSeat() {
   return true;
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::start() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::start() {
   agent = this->template getComponent<NavAgent>();
   if (NavAgent* a = agent.get()) a->updateRotation = true;
   onetimecollision = false;
@@ -94,28 +90,28 @@ void CUSTOMER_FAMILY::start() {
   this->invoke("boxcolider", kColliderDelay);
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::update() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::update() {
   if (!waitingForSeat_ || !takeSeat()) return;
   waitingForSeat_ = false;
   if (walkWhenSeated_) walkToStop();
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::boxcolider() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::boxcolider() {
   if (auto* body = this->template getComponent<Collider>()) body->setEnabled(true);
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::Stepforward() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::Stepforward() {
   if (SplineFollower* f = followerOf(*this)) {
     f->followSpeed = kWalkSpeed;
     setIdle(false);
   }
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::onTriggerEnter(GameObject& other) {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerEnter(GameObject& other) {
   const std::string& tag = other.tag;
   if (tag == tags::Vehicle && (P.boardInAnyState || cs == Customerstate::third_state)) {
     BusT* bus = other.getComponent<BusT>();
@@ -149,8 +145,8 @@ void CUSTOMER_FAMILY::onTriggerEnter(GameObject& other) {
   }
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::onTriggerStay(GameObject& other) {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerStay(GameObject& other) {
   if (other.tag != tags::Customer_back) return;
   SplineFollower* f = followerOf(*this);
   GameObject* ahead = other.parent();
@@ -162,14 +158,14 @@ void CUSTOMER_FAMILY::onTriggerStay(GameObject& other) {
   }
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::onTriggerExit(GameObject& other) {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerExit(GameObject& other) {
   if (other.tag == tags::Customer_back && followerOf(*this)) this->invoke("Stepforward", kStepForwardDelay);
   if (other.tag == tags::Counter) this->cancelInvoke("CheckcustomerStay");
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::CheckcustomerStay() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckcustomerStay() {
   GameObject* c = counterother.get();
   Counter* counter = c ? c->getComponent<Counter>() : nullptr;
   if (!counter || !counter->isplayerStay) return;
@@ -178,8 +174,8 @@ void CUSTOMER_FAMILY::CheckcustomerStay() {
   this->cancelInvoke("CheckcustomerStay");
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::Reciptrecieve() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::Reciptrecieve() {
   GameObject* c = counterother.get();
   Counter* counter = c ? c->getComponent<Counter>() : nullptr;
   if (!counter) return;
@@ -198,8 +194,8 @@ void CUSTOMER_FAMILY::Reciptrecieve() {
   });
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::receiptLanded() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::receiptLanded() {
   if constexpr (!P.seatAtStart) waitingForSeat_ = !takeSeat();
   if (waitingForSeat_) {
     // Holds the receipt at the counter until a seat frees up (retried every frame).
@@ -209,8 +205,8 @@ void CUSTOMER_FAMILY::receiptLanded() {
   walkToStop();
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::walkToStop() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::walkToStop() {
   walkWhenSeated_ = false;
   this->world().destroy(receipt_.get());
   receipt_.reset();
@@ -229,8 +225,8 @@ void CUSTOMER_FAMILY::walkToStop() {
   setIdle(false);
 }
 
-CUSTOMER_TEMPLATE
-void CUSTOMER_FAMILY::CheckPlayerStay() {
+template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckPlayerStay() {
   GameObject* o = Busstopposother.get();
   StopT* stop = o ? o->getComponent<StopT>() : nullptr;
   if (!stop || !stop->isplayerStay) return;
@@ -251,8 +247,5 @@ void CUSTOMER_FAMILY::CheckPlayerStay() {
 template class CounterCustomerFamily<Customer, PassengerSeats, Bus, BusStops, kCustomerLine1>;
 template class CounterCustomerFamily<Customer2, Passengerseats2, Bus2, BusStops2, kCustomerLine2>;
 template class CounterCustomerFamily<Customer3, Passengerseats3, Bus3, BusStops3, kCustomerLine3>;
-
-#undef CUSTOMER_TEMPLATE
-#undef CUSTOMER_FAMILY
 
 }  // namespace tt
