@@ -33,9 +33,36 @@ struct BusTraits {
   bool pawnerUnderStopParent;   // passenger spawner searched under the stop's parent, else the bus's
 };
 
-inline constexpr BusTraits kBusLine1{true, true, true, false, "Newpassenger", 1.0, -1, true};
-inline constexpr BusTraits kBusLine2{false, false, true, true, "Passengerwait", 0.5, 3, false};
-inline constexpr BusTraits kBusLine3{false, false, false, false, "Passengerwait", 0.5, 1, false};
+inline constexpr BusTraits kBusLine1{
+    .staged = true,
+    .parentToStop = true,
+    .turns = true,
+    .hideFirstChildAtExit = false,
+    .handOverCall = "Newpassenger",
+    .handOverDelay = 1.0,
+    .destroyingRoutine = -1,
+    .pawnerUnderStopParent = true,
+};
+inline constexpr BusTraits kBusLine2{
+    .staged = false,
+    .parentToStop = false,
+    .turns = true,
+    .hideFirstChildAtExit = true,
+    .handOverCall = "Passengerwait",
+    .handOverDelay = 0.5,
+    .destroyingRoutine = 3,
+    .pawnerUnderStopParent = false,
+};
+inline constexpr BusTraits kBusLine3{
+    .staged = false,
+    .parentToStop = false,
+    .turns = false,
+    .hideFirstChildAtExit = false,
+    .handOverCall = "Passengerwait",
+    .handOverDelay = 0.5,
+    .destroyingRoutine = 1,
+    .pawnerUnderStopParent = false,
+};
 
 template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
 class BusFamily : public ComponentT<Self> {

@@ -22,9 +22,9 @@ struct BusSpawnerTraits {
   bool delayedShow;        // true: "Paseengerspawner" 1 s after the batch; false: in the same call
 };
 
-inline constexpr BusSpawnerTraits kBusSpawnerLine1{"Bus", true};
-inline constexpr BusSpawnerTraits kBusSpawnerLine2{"Bus2", false};
-inline constexpr BusSpawnerTraits kBusSpawnerLine3{"Bus3", false};
+inline constexpr BusSpawnerTraits kBusSpawnerLine1{.createCall = "Bus", .delayedShow = true};
+inline constexpr BusSpawnerTraits kBusSpawnerLine2{.createCall = "Bus2", .delayedShow = false};
+inline constexpr BusSpawnerTraits kBusSpawnerLine3{.createCall = "Bus3", .delayedShow = false};
 
 template <class Self, class StopT, const BusSpawnerTraits& P>
 class BusSpawnerFamily : public ComponentT<Self> {
@@ -79,9 +79,24 @@ struct PassengerPawnerTraits {
   bool firstBatchNearEnd;    // the first batch starts at 0.8 along the path, later ones at 0
 };
 
-inline constexpr PassengerPawnerTraits kPassengerPawnerLine1{"PassengerCustomer", 1.0, true, true};
-inline constexpr PassengerPawnerTraits kPassengerPawnerLine2{"PassengerCustomer2", 1.5, false, false};
-inline constexpr PassengerPawnerTraits kPassengerPawnerLine3{"PassengerCustomer3", 1.0, false, false};
+inline constexpr PassengerPawnerTraits kPassengerPawnerLine1{
+    .createCall = "PassengerCustomer",
+    .period = 1.0,
+    .seatsInWholeScene = true,
+    .firstBatchNearEnd = true,
+};
+inline constexpr PassengerPawnerTraits kPassengerPawnerLine2{
+    .createCall = "PassengerCustomer2",
+    .period = 1.5,
+    .seatsInWholeScene = false,
+    .firstBatchNearEnd = false,
+};
+inline constexpr PassengerPawnerTraits kPassengerPawnerLine3{
+    .createCall = "PassengerCustomer3",
+    .period = 1.0,
+    .seatsInWholeScene = false,
+    .firstBatchNearEnd = false,
+};
 
 template <class Self, class SeatT, const PassengerPawnerTraits& P>
 class PassengerPawnerFamily : public ComponentT<Self> {

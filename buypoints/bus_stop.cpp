@@ -12,7 +12,7 @@
 namespace tt {
 
 namespace {
-constexpr StagedTraits kUpgrades{BusStops::kFinalStage};
+constexpr StagedTraits kUpgrades{.finalStage = BusStops::kFinalStage};
 }
 
 int32_t BusStops::stage() const { return readStage(store(), unlockobject); }

@@ -41,17 +41,46 @@ struct SingleBuypointTraits {
   const char* passengerLogLine;  // written after the delayed passenger (nullptr: none)
 };
 
-inline constexpr SingleBuypointTraits kSimpleBuypoints{WalletCharge::EveryTick, LabelShows::PositiveOnly,
-    PaidOff::BusAndTwoPassengers, Removal::HideThenRemoveLater, false, nullptr};
-inline constexpr SingleBuypointTraits kSimpleBuypoints2{WalletCharge::NotWhenOwedBelowOne,
-    LabelShows::PositiveOnly, PaidOff::BusThenPassengerRoutines, Removal::HideThenRemoveLater, false, nullptr};
-inline constexpr SingleBuypointTraits kSimpleBuypoints3{WalletCharge::NotWhenOwedBelowOne,
-    LabelShows::PositiveOnly, PaidOff::BusAndTwoPassengers, Removal::HideThenRemoveLater, false,
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"};
-inline constexpr SingleBuypointTraits kNewworldBuypoint{WalletCharge::EveryTick, LabelShows::AnyValue,
-    PaidOff::UnlockOnly, Removal::RemoveAtOnce, false, nullptr};
-inline constexpr SingleBuypointTraits kDisscusionBuypoints{WalletCharge::EveryTick, LabelShows::AnyValue,
-    PaidOff::PunchAndRoomCustomer, Removal::RemoveAtOnce, true, nullptr};
+inline constexpr SingleBuypointTraits kSimpleBuypoints{
+    .charge = WalletCharge::EveryTick,
+    .label = LabelShows::PositiveOnly,
+    .paidOff = PaidOff::BusAndTwoPassengers,
+    .removal = Removal::HideThenRemoveLater,
+    .sounds = false,
+    .passengerLogLine = nullptr,
+};
+inline constexpr SingleBuypointTraits kSimpleBuypoints2{
+    .charge = WalletCharge::NotWhenOwedBelowOne,
+    .label = LabelShows::PositiveOnly,
+    .paidOff = PaidOff::BusThenPassengerRoutines,
+    .removal = Removal::HideThenRemoveLater,
+    .sounds = false,
+    .passengerLogLine = nullptr,
+};
+inline constexpr SingleBuypointTraits kSimpleBuypoints3{
+    .charge = WalletCharge::NotWhenOwedBelowOne,
+    .label = LabelShows::PositiveOnly,
+    .paidOff = PaidOff::BusAndTwoPassengers,
+    .removal = Removal::HideThenRemoveLater,
+    .sounds = false,
+    .passengerLogLine = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+};
+inline constexpr SingleBuypointTraits kNewworldBuypoint{
+    .charge = WalletCharge::EveryTick,
+    .label = LabelShows::AnyValue,
+    .paidOff = PaidOff::UnlockOnly,
+    .removal = Removal::RemoveAtOnce,
+    .sounds = false,
+    .passengerLogLine = nullptr,
+};
+inline constexpr SingleBuypointTraits kDisscusionBuypoints{
+    .charge = WalletCharge::EveryTick,
+    .label = LabelShows::AnyValue,
+    .paidOff = PaidOff::PunchAndRoomCustomer,
+    .removal = Removal::RemoveAtOnce,
+    .sounds = true,
+    .passengerLogLine = nullptr,
+};
 
 // The shared machine. BusSpawnerT / PassengerSpawnerT are the line's spawner classes (void for
 // kinds that open no bus line). Members are defined in buypoint.cpp for the five kinds.

@@ -12,7 +12,7 @@
 namespace tt {
 
 namespace {
-constexpr StagedTraits kStages{Buypoints::kFinalStage};
+constexpr StagedTraits kStages{.finalStage = Buypoints::kFinalStage};
 }
 
 void Buypoints::start() {

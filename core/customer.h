@@ -33,9 +33,24 @@ struct CustomerTraits {
   int pathTable;             // 1: paths, 2: paths2, 3: paths3 of the Gamemanager
 };
 
-inline constexpr CustomerTraits kCustomerLine1{false, Customerstate::third_state, false, 1};
-inline constexpr CustomerTraits kCustomerLine2{true, Customerstate::second_state, true, 2};
-inline constexpr CustomerTraits kCustomerLine3{true, Customerstate::second_state, true, 3};
+inline constexpr CustomerTraits kCustomerLine1{
+    .seatAtStart = false,
+    .paidState = Customerstate::third_state,
+    .boardInAnyState = false,
+    .pathTable = 1,
+};
+inline constexpr CustomerTraits kCustomerLine2{
+    .seatAtStart = true,
+    .paidState = Customerstate::second_state,
+    .boardInAnyState = true,
+    .pathTable = 2,
+};
+inline constexpr CustomerTraits kCustomerLine3{
+    .seatAtStart = true,
+    .paidState = Customerstate::second_state,
+    .boardInAnyState = true,
+    .pathTable = 3,
+};
 
 template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
 class CounterCustomerFamily : public ComponentT<Self> {

@@ -16,8 +16,18 @@ struct CustomerSpawnerTraits {
   bool switchesOnWhenDone;  // activates `dancingspawner` with the last release
 };
 
-inline constexpr CustomerSpawnerTraits kCustomerSpawner{"SpawnCustomer", 5.0, true, false};
-inline constexpr CustomerSpawnerTraits kCustomersSpawner{"ScollerCustomer", 1.0, false, true};
+inline constexpr CustomerSpawnerTraits kCustomerSpawner{
+    .releaseCall = "SpawnCustomer",
+    .period = 5.0,
+    .tablesInWholeScene = true,
+    .switchesOnWhenDone = false,
+};
+inline constexpr CustomerSpawnerTraits kCustomersSpawner{
+    .releaseCall = "ScollerCustomer",
+    .period = 1.0,
+    .tablesInWholeScene = false,
+    .switchesOnWhenDone = true,
+};
 
 // Prefab is one template (ObjectRef) or a list to pick from at random.
 template <class Self, class Prefab, const CustomerSpawnerTraits& P>

@@ -66,7 +66,11 @@ class DigitalLab_customer : public RoomCustomer<DigitalLab_customer, DigitalLab_
   GameObject* tableHeadphone() const;
 };
 
-inline constexpr RoomSpawnerTraits kLabSpawner{"DigitalLab_customer", true, true};
+inline constexpr RoomSpawnerTraits kLabSpawner{
+    .waveMethod = "DigitalLab_customer",
+    .countInWholeScene = true,
+    .countStopsAtZero = true,
+};
 
 class DigitalLab_Spawner
     : public RoomSpawner<DigitalLab_Spawner, DigitalLab_customer, DigitalLab_table, kLabSpawner> {

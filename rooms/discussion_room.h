@@ -35,7 +35,7 @@ class Disscusion_Sofa : public ComponentT<Disscusion_Sofa> {
   void checksofafill();
 };
 
-inline constexpr RoomQueueTraits kDiscussionQueue{5.0f, 0};
+inline constexpr RoomQueueTraits kDiscussionQueue{.stepForwardSpeed = 5.0f, .cube0Facing = 0};
 
 class Disscusion_customer
     : public QueueingRoomCustomer<Disscusion_customer, Disscusion_table, Disscusion_spawner, kDiscussionQueue> {
@@ -59,7 +59,11 @@ class Disscusion_customer
   void GotoExit();
 };
 
-inline constexpr RoomSpawnerTraits kDiscussionSpawner{"Disscusion_customer", false, false};
+inline constexpr RoomSpawnerTraits kDiscussionSpawner{
+    .waveMethod = "Disscusion_customer",
+    .countInWholeScene = false,
+    .countStopsAtZero = false,
+};
 
 class Disscusion_spawner
     : public RoomSpawner<Disscusion_spawner, Disscusion_customer, Disscusion_table, kDiscussionSpawner> {

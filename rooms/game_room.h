@@ -47,7 +47,7 @@ class SpriteChange : public ComponentT<SpriteChange> {
   void showOnly(int index);
 };
 
-inline constexpr RoomQueueTraits kGameRoomQueue{6.0f, -1};
+inline constexpr RoomQueueTraits kGameRoomQueue{.stepForwardSpeed = 6.0f, .cube0Facing = -1};
 
 class customerRoom2
     : public QueueingRoomCustomer<customerRoom2, Customertable2, CustomersSpawner2, kGameRoomQueue> {
@@ -75,7 +75,11 @@ class customerRoom2
   void tableChosen(Customertable2& t) { Fillimg = t.fillimg; }
 };
 
-inline constexpr RoomSpawnerTraits kGameRoomSpawner{"Customer", false, false};
+inline constexpr RoomSpawnerTraits kGameRoomSpawner{
+    .waveMethod = "Customer",
+    .countInWholeScene = false,
+    .countStopsAtZero = false,
+};
 
 class CustomersSpawner2
     : public RoomSpawner<CustomersSpawner2, customerRoom2, Customertable2, kGameRoomSpawner> {
