@@ -1,3 +1,22 @@
+// The world's machinery, in the order it appears here (the public surface is in world.h):
+//
+//   names          platform and field-kind names for messages
+//   handles        ObjectRef / ComponentRefBase resolve through the world's slot tables
+//   component      Component's helpers: invoke by name (unknown names are logged), routines,
+//                  services reached from a component
+//   game objects   GameObject: activation, children, local and world pose, components
+//   world          construction and teardown (components before services); events; creating
+//                  objects and templates; adding components and running their creation hooks;
+//                  activation changes; destroy and remove (deferred while a game call runs,
+//                  freed when the next frame begins)
+//   clone          deep copy of a subtree with its fields, references remapped to the copy
+//   single         the one registered instance per class (first live one wins)
+//     instances
+//   paths and      "/A/B" and "@T/B" paths; depth-first visits of active objects
+//     searches
+//   frames         pending start hooks; hook lists; trigger reports; step() (the frame order
+//                  is listed at the top of world.h)
+
 #include "host/world.h"
 
 #include <algorithm>
