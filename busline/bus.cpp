@@ -5,6 +5,7 @@
 
 #include "busline/spawners.h"
 #include "buypoints/bus_stop.h"
+#include "core/draw_free.h"
 #include "core/save_keys.h"
 #include "core/tags.h"
 #include "host/object.h"
@@ -82,15 +83,8 @@ void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::setStopBuypoint(GameObject* s
 
 template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
 StopT* BusFamily<Self, StopT, SpawnerT, PawnerT, P>::Checkavailablebusstop() {
-  bool anyFree = false;
-  for (auto& s : busstops)
-    if (s && !s->isFull) anyFree = true;
-  // Every stop taken: no endless draw; the caller tries again next frame.
-  if (!anyFree) return nullptr;
-  for (;;) {
-    StopT* s = busstops[size_t(this->random().range(0, int32_t(busstops.size())))].get();
-    if (s && !s->isFull) return s;
-  }
+  // Every stop taken: the caller tries again next frame.
+  return drawFree(this->random(), busstops, [](const StopT& s) { return !s.isFull; });
 }
 
 template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>

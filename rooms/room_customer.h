@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/draw_free.h"
 #include "core/tags.h"
 #include "host/frontend.h"
 #include "host/math.h"
@@ -39,10 +40,7 @@ class RoomCustomer : public ComponentT<Self> {
   // (the caller then waits and tries again instead of drawing forever).
   Table* CheckTableAvalable() {
     if (!anyFreeTable()) return nullptr;
-    for (;;) {
-      Table* t = tables[this->random().range(0, int32_t(tables.size()))].get();
-      if (t && !t->isFull) return t;
-    }
+    return drawFree(this->random(), tables, [](const Table& t) { return !t.isFull; });
   }
 
  protected:
