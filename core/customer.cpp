@@ -7,7 +7,9 @@
 #include "buypoints/bus_stop.h"
 #include "core/animation_names.h"
 #include "core/counter.h"
+#include "core/draw_free.h"
 #include "core/gamemanager.h"
+#include "core/path_queue.h"
 #include "core/tags.h"
 #include "host/object.h"
 #include "host/physics.h"
@@ -27,11 +29,6 @@ constexpr double kHandOverDelay = 1.0;
 constexpr float kJumpPower = 2.0f;
 constexpr int kJumps = 1;
 constexpr float kJumpDuration = 0.5f;
-
-SplineFollower* followerOf(const Component& c) {
-  auto* f = c.getComponent<SplineFollower>();
-  return f && f->alive() ? f : nullptr;
-}
 
 const std::vector<Ref<SplinePath>>& pathTable(const Gamemanager& g, int table) {
   return table == 2 ? g.paths2 : table == 3 ? g.paths3 : g.paths;
@@ -58,15 +55,8 @@ SeatT* CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckTableAvalable() 
   for (SeatT* s : parent ? this->world().template findAll<SeatT>(*parent)
                          : this->world().template findAllInScene<SeatT>())
     pasengrseat.push_back(s);
-  bool anyFree = false;
-  for (auto& s : pasengrseat)
-    if (s && !s->isfull) anyFree = true;
-  // No free seat: no endless draw; the customer tries again next frame.
-  if (!anyFree) return nullptr;
-  for (;;) {
-    SeatT* s = pasengrseat[size_t(this->random().range(0, int32_t(pasengrseat.size())))].get();
-    if (s && !s->isfull) return s;
-  }
+  // No free seat: the customer tries again next frame.
+  return drawFree(this->random(), pasengrseat, [](const SeatT& s) { return !s.isfull; });
 }
 
 template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
@@ -104,10 +94,7 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::boxcolider() {
 
 template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
 void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::Stepforward() {
-  if (SplineFollower* f = followerOf(*this)) {
-    f->followSpeed = kWalkSpeed;
-    setIdle(false);
-  }
+  if (SplineFollower* f = liveFollower(*this)) stepForwardInQueue(*f, anim.get(), kWalkSpeed);
 }
 
 template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
@@ -129,14 +116,14 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerEnter(GameObje
     this->world().destroy(&this->gameObject());
   }
   if (tag == tags::Counter && !onetimecollision) {
-    if (SplineFollower* f = followerOf(*this)) f->followSpeed = 0;
+    if (SplineFollower* f = liveFollower(*this)) f->followSpeed = 0;
     counterother = other.ref();
     setIdle(true);
     this->invokeRepeating("CheckcustomerStay", kPollPeriod, kPollPeriod);
     onetimecollision = true;
   }
   if (tag == tags::Busstoppos) {
-    if (SplineFollower* f = followerOf(*this)) {
+    if (SplineFollower* f = liveFollower(*this)) {
       f->followSpeed = 0;
       Busstopposother = other.ref();
       setIdle(true);
@@ -148,19 +135,16 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerEnter(GameObje
 template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
 void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerStay(GameObject& other) {
   if (other.tag != tags::Customer_back) return;
-  SplineFollower* f = followerOf(*this);
+  SplineFollower* f = liveFollower(*this);
   GameObject* ahead = other.parent();
   if (!f || !ahead) return;
   Self* front = ahead->getComponent<Self>();
-  if (front && front != this && front->cs == cs) {
-    f->followSpeed = 0;
-    setIdle(true);
-  }
+  if (front && front != this && front->cs == cs) holdInQueue(*f, anim.get());
 }
 
 template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
 void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerExit(GameObject& other) {
-  if (other.tag == tags::Customer_back && followerOf(*this)) this->invoke("Stepforward", kStepForwardDelay);
+  if (other.tag == tags::Customer_back && liveFollower(*this)) this->invoke("Stepforward", kStepForwardDelay);
   if (other.tag == tags::Counter) this->cancelInvoke("CheckcustomerStay");
 }
 
@@ -213,7 +197,7 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::walkToStop() {
   SeatT* seat = passengerseat.get();
   GameObject* busObj = seat ? seat->gameObject().parent() : nullptr;
   if (BusT* bus = busObj ? busObj->getComponent<BusT>() : nullptr) busstoP = bus->number;
-  SplineFollower* f = followerOf(*this);
+  SplineFollower* f = liveFollower(*this);
   Gamemanager* g = gM.get();
   if (f && g) {
     const auto& table = pathTable(*g, P.pathTable);
@@ -237,7 +221,7 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckPlayerStay() {
     this->world().clone(*money, at, me.rotation(), nullptr);
   }
   cs = P.paidState;
-  if (SplineFollower* f = followerOf(*this)) this->world().removeComponent(f);
+  if (SplineFollower* f = liveFollower(*this)) this->world().removeComponent(f);
   if (NavAgent* a = agent.get())
     if (SeatT* seat = passengerseat.get()) a->setDestination(seat->gameObject().position());
   setIdle(false);

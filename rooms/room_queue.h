@@ -2,6 +2,7 @@
 // to a table: the game room's and the discussion room's. The lab's customers walk straight in.
 #pragma once
 #include "core/animation_names.h"
+#include "core/path_queue.h"
 #include "core/tags.h"
 #include "host/frontend.h"
 #include "host/physics.h"
@@ -26,10 +27,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
 
   void onTriggerStay(GameObject& other) override {
     if (other.tag != tags::Customer_back || !bodyInside(other)) return;
-    if (SplineFollower* f = follower()) {
-      f->followSpeed = 0;
-      this->setBool(anim_param::Idle, true);
-    }
+    if (SplineFollower* f = liveFollower(*this)) holdInQueue(*f, this->anim.get());
   }
 
   void onTriggerExit(GameObject& other) override {
@@ -37,10 +35,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
   }
 
   void Stepforward() {
-    if (SplineFollower* f = follower()) {
-      f->followSpeed = Q.stepForwardSpeed;
-      this->setBool(anim_param::Idle, false);
-    }
+    if (SplineFollower* f = liveFollower(*this)) stepForwardInQueue(*f, this->anim.get(), Q.stepForwardSpeed);
   }
 
   // At the counter, but every table is taken: the player standing there changes nothing yet.
@@ -86,11 +81,6 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
  protected:
   bool waitingForTable_ = false;
 
-  SplineFollower* follower() const {
-    SplineFollower* f = this->template getComponent<SplineFollower>();
-    return f && f->alive() ? f : nullptr;
-  }
-
   // Whether the customer itself, not only the back volume it carries, is inside `volume`. Two
   // customers whose back volumes touch (created close together) would otherwise stop each other
   // and the queue would never move again.
@@ -109,7 +99,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
   void reachCounter(GameObject& counter) {
     if (counterother) return;
     counterother = counter.ref();
-    if (SplineFollower* f = follower()) this->world().removeComponent(f);
+    if (SplineFollower* f = liveFollower(*this)) this->world().removeComponent(f);
     this->setBool(anim_param::Idle, true);
     this->invokeRepeating("Reciptrecieve", 1, 1);
   }
