@@ -44,8 +44,6 @@ constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes 
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
 
-uint64_t keyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.gen; }
-
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
 // Where to stand in a volume: the middle of its first collider, or the object itself.
@@ -95,7 +93,7 @@ std::string Autopilot::goalText() const {
 }
 
 bool Autopilot::coolingDown(ObjectId id) const {
-  auto it = cooldown_.find(keyOf(id));
+  auto it = cooldown_.find(id.key());
   return it != cooldown_.end() && it->second > world_.time();
 }
 
@@ -111,7 +109,7 @@ void Autopilot::look() {
   std::vector<Queued> queued;  // customers on their way to a counter or stop
   auto waitAt = [&](GameObject* place, Goal kind, const char* spotTag, ObjectId customer) {
     if (!place) return;
-    auto [it, fresh] = byObject.try_emplace(keyOf(place->id()), seen_.size());
+    auto [it, fresh] = byObject.try_emplace(place->id().key(), seen_.size());
     if (fresh) {
       GameObject* spot = childTagged(*place, spotTag);
       if (!spot) {
@@ -121,7 +119,7 @@ void Autopilot::look() {
       seen_.push_back({kind, place->id(), centreOf(*spot), 0, 0, {}});
     }
     ++seen_[it->second].waiting;
-    seen_[it->second].who.push_back(keyOf(customer));
+    seen_[it->second].who.push_back(customer.key());
   };
   auto stopSpotTag = [](const GameObject& stop) -> const char* {
     if (stop.getComponent<BusStops>()) return tags::Playerposatbusstop;
@@ -195,7 +193,7 @@ void Autopilot::look() {
         best = &t;
     if (best && distance(flat(q.at), flat(best->spot)) < (q.kind == Goal::Counter ? kQueueReach : kStopQueueReach)) {
       ++best->waiting;
-      best->who.push_back(keyOf(q.customer));
+      best->who.push_back(q.customer.key());
     }
   }
 
@@ -210,7 +208,7 @@ void Autopilot::look() {
   for (const Target& t : seen_)
     if (t.kind == Goal::Counter || t.kind == Goal::Stop)
       for (uint64_t who : t.who) keep(who);
-  for (const Queued& q : queued) keep(keyOf(q.customer));
+  for (const Queued& q : queued) keep(q.customer.key());
   waitingSince_.swap(since);
 }
 
@@ -302,7 +300,7 @@ void Autopilot::checkProgress() {
   bool progressed = std::any_of(watched_.begin(), watched_.end(), [&](uint64_t w) {
     return std::find(t->who.begin(), t->who.end(), w) == t->who.end();
   });
-  if (!progressed && !watched_.empty()) cooldown_[keyOf(goal_.id)] = now + kCooldownSeconds;
+  if (!progressed && !watched_.empty()) cooldown_[goal_.id.key()] = now + kCooldownSeconds;
   watchSince_ = now;
   watched_ = t->who;
 }

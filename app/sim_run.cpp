@@ -4,6 +4,7 @@
 
 #include "app/autopilot.h"
 #include "app/commands.h"
+#include "app/open_save.h"
 #include "buypoints/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
@@ -19,8 +20,6 @@ namespace tt::app {
 namespace {
 
 constexpr int kCensusFrames = 30;  // customers and buses live for many seconds; twice a second is enough
-
-uint64_t keyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.gen; }
 
 void walk(World& w, ObjectId id, const std::function<void(GameObject&)>& fn) {
   GameObject* o = w.get(id);
@@ -44,13 +43,14 @@ SimRun::SimRun(SimConfig config) {
   WorldOptions opts;
   opts.seed = config.seed;
   if (!config.savePath.empty()) {
-    try {
-      opts.storeBackend = makeSqliteBackend(config.savePath, &storeWarning_);
-    } catch (const std::exception& e) {
-      errors_.push_back(config.savePath + ": cannot open the save: " + e.what());
+    OpenedSave save = openSave(config.savePath);
+    if (!save.backend) {
+      errors_.push_back(config.savePath + ": cannot open the save: " + save.error);
       world_ = std::make_unique<World>();
       return;
     }
+    opts.storeBackend = std::move(save.backend);
+    storeWarning_ = std::move(save.warning);
   }
   world_ = std::make_unique<World>(std::move(opts));
   // The store reports each write before it lands; wrapping it keeps the old value at hand.
@@ -146,7 +146,7 @@ void SimRun::census() {
     for (ComponentId cid : o.componentIds()) {
       Kind k = kinds_.of(world_->get(cid));
       if (const char* area = areaOf(k))
-        tracked_.try_emplace(keyOf(o.id()), Tracked{o.id(), isBus(k) ? &stats_.dispatched : &stats_.served, area});
+        tracked_.try_emplace(o.id().key(), Tracked{o.id(), isBus(k) ? &stats_.dispatched : &stats_.served, area});
     }
     return true;
   });

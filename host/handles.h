@@ -18,6 +18,8 @@ struct ObjectId {
   uint32_t gen = 0;
   bool isNull() const { return index == 0; }
   bool operator==(const ObjectId&) const = default;
+  // One number per object ever made in a world, for ordered maps keyed by object.
+  uint64_t key() const { return (uint64_t(index) << 32) | gen; }
 };
 
 struct ComponentId {

@@ -13,6 +13,7 @@
 
 #include "app/autopilot.h"
 #include "app/commands.h"
+#include "app/open_save.h"
 #include "app/desktop/play_args.h"
 #include "app/render/renderer.h"
 #include "app/render/session.h"
@@ -102,14 +103,13 @@ int runPlay(int argc, char** argv) {
   opts.scenePath = args.scene.empty() ? defaultScenePath() : args.scene;
   if (!args.fresh) {
     std::string path = args.savePath.empty() ? defaultSavePath() : args.savePath;
-    std::string warning;
-    try {
-      opts.storeBackend = makeSqliteBackend(path, &warning);
-    } catch (const StoreError& e) {
-      std::fprintf(stderr, "tickettown play: %s\n", e.what());
+    OpenedSave save = openSave(path);
+    if (!save.backend) {
+      std::fprintf(stderr, "tickettown play: %s\n", save.error.c_str());
       return 1;
     }
-    if (!warning.empty()) std::fprintf(stderr, "tickettown play: warning: %s\n", warning.c_str());
+    opts.storeBackend = std::move(save.backend);
+    if (!save.warning.empty()) std::fprintf(stderr, "tickettown play: warning: %s\n", save.warning.c_str());
   }
   GameSession session;
   if (!session.open(std::move(opts))) {
