@@ -7,9 +7,9 @@
 #include "buypoints/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
-#include "buypoints/stages.h"
 #include "core/customer.h"
 #include "core/gamemanager.h"
+#include "core/player_zones.h"
 #include "core/playermanager.h"
 #include "core/save_keys.h"
 #include "core/tags.h"
@@ -66,12 +66,6 @@ GameObject* childTagged(const GameObject& o, std::string_view tag) {
   return nullptr;
 }
 
-// What a staged buy point or bus stop still asks for its current stage, or 0 when it is done.
-template <class T>
-int stagedOwed(Store& s, const T& b, int finalStage) {
-  return storedOwed(s, StagedTraits{finalStage}, b.unlockobject, b.sr_number, b.purchaseAmount);
-}
-
 bool hasFollower(const GameObject& o) {
   SplineFollower* f = o.getComponent<SplineFollower>();
   return f && f->alive();
@@ -99,7 +93,6 @@ bool Autopilot::coolingDown(ObjectId id) const {
 
 void Autopilot::look() {
   seen_.clear();
-  Store& store = world_.store();
   std::map<uint64_t, size_t> byObject;  // counter or stop object -> index in seen_
   struct Queued {
     Goal kind;
@@ -153,23 +146,7 @@ void Autopilot::look() {
       if (participates(o)) seen_.push_back({Goal::Money, o.id(), o.position(), 0, 0, {}});
       return true;
     }
-    if (tag == tags::Simplelab_buypoint) {
-      if (auto* b = o.getComponent<Simple_Buypoints>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == tags::Simplelab_buypoint2) {
-      if (auto* b = o.getComponent<Simple_Buypoints2>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == tags::Simplelab_buypoints3) {
-      if (auto* b = o.getComponent<Simple_Buypoints3>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == tags::NewWorld_buypoint) {
-      if (auto* b = o.getComponent<Newworld_buypoint>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == tags::Disscusion_buypoint) {
-      if (auto* b = o.getComponent<Disscusion_buypoints>()) buyZone(o, b->purchaseAmount);
-    } else if (tag == tags::Staged_buypoint) {
-      if (auto* b = o.getComponent<Buypoints>()) buyZone(o, stagedOwed(store, *b, Buypoints::kFinalStage));
-    } else if (tag == tags::BuyPoint) {
-      GameObject* stop = o.parent();
-      if (auto* b = stop ? stop->getComponent<BusStops>() : nullptr)
-        buyZone(o, stagedOwed(store, *b, BusStops::kFinalStage));
-    }
+    if (SpendZone* z = spendZoneAt(o)) buyZone(o, z->stillOwed());
     for (ComponentId cid : o.componentIds()) {
       Component* c = world_.get(cid);
       switch (kinds_.of(c)) {

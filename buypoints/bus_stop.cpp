@@ -26,6 +26,10 @@ void BusStops::UnlockObject() {
   if (stage() == kFinalStage && buypoint) buypoint->setActive(false);
 }
 
+int32_t BusStops::stillOwed() const {
+  return storedOwed(store(), kUpgrades, unlockobject, sr_number, purchaseAmount);
+}
+
 void BusStops::StartSpend() {
   countAnimSpeed = stagedTickInterval(countAnimSpeed, owedAt(purchaseAmount, stage(), kUpgrades));
   invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);

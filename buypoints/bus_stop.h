@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/player_zones.h"
+#include "core/tags.h"
 #include "host/component.h"
 #include "host/handles.h"
 
@@ -14,7 +16,7 @@ class PlayerController;
 class PassengerPawner;
 class Bus;
 
-class BusStops : public ComponentT<BusStops> {
+class BusStops : public ComponentT<BusStops>, public SpendZone, public WaitingSpot {
  public:
   static constexpr const char* kTypeName = "BusStops";
   static constexpr int kFinalStage = 2;
@@ -52,8 +54,13 @@ class BusStops : public ComponentT<BusStops> {
 
   void start() override;  // restore from the progress store
 
-  void StartSpend();
-  void StopSpend();
+  const char* zoneTag() const override { return tags::BuyPoint; }
+  bool zoneIsChild() const override { return true; }
+  int32_t stillOwed() const override;
+  const char* spotTag() const override { return tags::Playerposatbusstop; }
+  void setPlayerPresent(bool present) override { isplayerStay = present; }
+  void StartSpend() override;
+  void StopSpend() override;
   void Spend();
   void UnlockObject();
   void Newpassenger();
@@ -70,8 +77,11 @@ class BusStops : public ComponentT<BusStops> {
 
 // Second- and third-line stops: parking places only, no buy point.
 template <class Self>
-class PlainBusStop : public ComponentT<Self> {
+class PlainBusStop : public ComponentT<Self>, public WaitingSpot {
  public:
+  const char* spotTag() const override { return Self::kSpotTag; }
+  void setPlayerPresent(bool present) override { isplayerStay = present; }
+
   bool isFull = false;
   bool isplayerStay = false;
   std::vector<ObjectRef> targetpoints;
@@ -88,11 +98,13 @@ class PlainBusStop : public ComponentT<Self> {
 class BusStops2 : public PlainBusStop<BusStops2> {
  public:
   static constexpr const char* kTypeName = "BusStops2";
+  static constexpr const char* kSpotTag = tags::Playerbusstop2;
 };
 
 class BusStops3 : public PlainBusStop<BusStops3> {
  public:
   static constexpr const char* kTypeName = "BusStops3";
+  static constexpr const char* kSpotTag = tags::Playerbusstop3;
 };
 
 }  // namespace tt

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/player_zones.h"
+#include "core/tags.h"
 #include "host/component.h"
 #include "host/frontend.h"
 #include "host/handles.h"
@@ -33,6 +35,7 @@ enum class PaidOff {
 enum class Removal { HideThenRemoveLater, RemoveAtOnce };
 
 struct SingleBuypointTraits {
+  const char* zoneTag;           // the tag of the zone the player pays on
   WalletCharge charge;
   LabelShows label;
   PaidOff paidOff;
@@ -42,6 +45,7 @@ struct SingleBuypointTraits {
 };
 
 inline constexpr SingleBuypointTraits kSimpleBuypoints{
+    .zoneTag = tags::Simplelab_buypoint,
     .charge = WalletCharge::EveryTick,
     .label = LabelShows::PositiveOnly,
     .paidOff = PaidOff::BusAndTwoPassengers,
@@ -50,6 +54,7 @@ inline constexpr SingleBuypointTraits kSimpleBuypoints{
     .passengerLogLine = nullptr,
 };
 inline constexpr SingleBuypointTraits kSimpleBuypoints2{
+    .zoneTag = tags::Simplelab_buypoint2,
     .charge = WalletCharge::NotWhenOwedBelowOne,
     .label = LabelShows::PositiveOnly,
     .paidOff = PaidOff::BusThenPassengerRoutines,
@@ -58,6 +63,7 @@ inline constexpr SingleBuypointTraits kSimpleBuypoints2{
     .passengerLogLine = nullptr,
 };
 inline constexpr SingleBuypointTraits kSimpleBuypoints3{
+    .zoneTag = tags::Simplelab_buypoints3,
     .charge = WalletCharge::NotWhenOwedBelowOne,
     .label = LabelShows::PositiveOnly,
     .paidOff = PaidOff::BusAndTwoPassengers,
@@ -66,6 +72,7 @@ inline constexpr SingleBuypointTraits kSimpleBuypoints3{
     .passengerLogLine = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
 };
 inline constexpr SingleBuypointTraits kNewworldBuypoint{
+    .zoneTag = tags::NewWorld_buypoint,
     .charge = WalletCharge::EveryTick,
     .label = LabelShows::AnyValue,
     .paidOff = PaidOff::UnlockOnly,
@@ -74,6 +81,7 @@ inline constexpr SingleBuypointTraits kNewworldBuypoint{
     .passengerLogLine = nullptr,
 };
 inline constexpr SingleBuypointTraits kDisscusionBuypoints{
+    .zoneTag = tags::Disscusion_buypoint,
     .charge = WalletCharge::EveryTick,
     .label = LabelShows::AnyValue,
     .paidOff = PaidOff::PunchAndRoomCustomer,
@@ -85,7 +93,7 @@ inline constexpr SingleBuypointTraits kDisscusionBuypoints{
 // The shared machine. BusSpawnerT / PassengerSpawnerT are the line's spawner classes (void for
 // kinds that open no bus line). Members are defined in buypoint.cpp for the five kinds.
 template <class Self, const SingleBuypointTraits& P, class BusSpawnerT = void, class PassengerSpawnerT = void>
-class SingleBuypointFamily : public ComponentT<Self> {
+class SingleBuypointFamily : public ComponentT<Self>, public SpendZone {
  public:
   ObjectRef objecttounlock;
   int32_t sr_number = 0;
@@ -116,8 +124,10 @@ class SingleBuypointFamily : public ComponentT<Self> {
   void start() override;   // restore from the progress store
   void update() override;  // fill image
 
-  void StartSpend();
-  void StopSpend();
+  const char* zoneTag() const override { return P.zoneTag; }
+  int32_t stillOwed() const override { return purchaseAmount; }
+  void StartSpend() override;
+  void StopSpend() override;
   void Spend();
   void ShowPurchaseAmount();
   void UnlockObject();

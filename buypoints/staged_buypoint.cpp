@@ -29,6 +29,10 @@ void Buypoints::UnlockObject() {
   if (t == kFinalStage) world().destroy(&gameObject());
 }
 
+int32_t Buypoints::stillOwed() const {
+  return storedOwed(store(), kStages, unlockobject, sr_number, purchaseAmount);
+}
+
 void Buypoints::StartSpend() {
   int32_t owed = owedAt(purchaseAmount, readStage(store(), unlockobject), kStages);
   countAnimSpeed = stagedTickInterval(countAnimSpeed, owed);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/player_zones.h"
+#include "core/tags.h"
 #include "host/component.h"
 #include "host/handles.h"
 
@@ -11,7 +13,7 @@ namespace tt {
 
 class PlayerController;
 
-class Buypoints : public ComponentT<Buypoints> {
+class Buypoints : public ComponentT<Buypoints>, public SpendZone {
  public:
   static constexpr const char* kTypeName = "Buypoints";
   static constexpr int kFinalStage = 3;
@@ -38,8 +40,10 @@ class Buypoints : public ComponentT<Buypoints> {
 
   void start() override;  // restore from the progress store
 
-  void StartSpend();
-  void StopSpend();
+  const char* zoneTag() const override { return tags::Staged_buypoint; }
+  int32_t stillOwed() const override;
+  void StartSpend() override;
+  void StopSpend() override;
   void Spend();
   void UnlockObject();
 

@@ -2,12 +2,10 @@
 
 #include <string_view>
 
-#include "buypoints/bus_stop.h"
-#include "buypoints/buypoint.h"
-#include "buypoints/staged_buypoint.h"
 #include "core/animation_names.h"
 #include "core/counter.h"
 #include "core/gamemanager.h"
+#include "core/player_zones.h"
 #include "core/tags.h"
 #include "host/object.h"
 #include "host/store.h"
@@ -24,38 +22,20 @@ T* onParent(const GameObject& o) {
   return p ? p->getComponent<T>() : nullptr;
 }
 
-template <class T>
-void spend(T* buypoint, bool start) {
-  if (!buypoint) return;
-  if (start) buypoint->StartSpend();
-  else buypoint->StopSpend();
-}
-
 // Buy point zones: every kind starts paying on enter and stops on leaving. Most carry their buy
-// point on the zone itself; a bus stop's zone is a child of the stop.
+// point on the zone itself; a bus stop's zone is a child of the stop. The digital lab's staged
+// zone and the discussion room's zone pay like the others, so the player can buy them by standing
+// on them.
 void setSpending(const GameObject& zone, bool start) {
-  std::string_view tag = zone.tag;
-  if (tag == tags::Simplelab_buypoint) spend(zone.getComponent<Simple_Buypoints>(), start);
-  else if (tag == tags::Simplelab_buypoint2) spend(zone.getComponent<Simple_Buypoints2>(), start);
-  else if (tag == tags::Simplelab_buypoints3) spend(zone.getComponent<Simple_Buypoints3>(), start);
-  else if (tag == tags::BuyPoint) spend(onParent<BusStops>(zone), start);
-  else if (tag == tags::NewWorld_buypoint) spend(zone.getComponent<Newworld_buypoint>(), start);
-  // The digital lab's staged zone and the discussion room's zone pay like the others, so the
-  // player can buy them by standing on them.
-  else if (tag == tags::Staged_buypoint) spend(zone.getComponent<Buypoints>(), start);
-  else if (tag == tags::Disscusion_buypoint) spend(zone.getComponent<Disscusion_buypoints>(), start);
+  SpendZone* s = spendZoneAt(zone);
+  if (!s) return;
+  if (start) s->StartSpend();
+  else s->StopSpend();
 }
 
 // The player's spot at a bus stop, a child of the stop.
 void setAtBusStop(const GameObject& spot, bool present) {
-  std::string_view tag = spot.tag;
-  if (tag == tags::Playerposatbusstop) {
-    if (auto* s = onParent<BusStops>(spot)) s->isplayerStay = present;
-  } else if (tag == tags::Playerbusstop2) {
-    if (auto* s = onParent<BusStops2>(spot)) s->isplayerStay = present;
-  } else if (tag == tags::Playerbusstop3) {
-    if (auto* s = onParent<BusStops3>(spot)) s->isplayerStay = present;
-  }
+  if (WaitingSpot* w = waitingSpotAt(spot)) w->setPlayerPresent(present);
 }
 
 }  // namespace

@@ -204,6 +204,16 @@ TEST(BuypointZones, EveryKindStartsOnEnterAndStopsOnLeaving) {
     t.at({0, 0, -10});
     t.physicsStep();
     EXPECT_FALSE(bp->isInvoking("Spend"));
+
+    // A kind answers only to its own zone tag: the same zone under another kind's tag takes nothing.
+    Town u;
+    u.at({0, 0, -10});
+    const char* other = std::string_view(c.tag) == "Simplelab_buypoint" ? "Simplelab_buypoint2" : "Simplelab_buypoint";
+    GameObject& wrong = u.w.volume("Zone", other, {0, 0, 0}, {2, 0.2f, 2});
+    Component* untouched = c.make(u.w, wrong);
+    u.at({0, 0, 0});
+    u.w.advance(0.3);
+    EXPECT_FALSE(untouched->isInvoking("Spend")) << "tagged " << other;
   }
 }
 

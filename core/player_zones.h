@@ -1,0 +1,42 @@
+// What the player's trigger contacts talk to, without knowing the buy point kinds or the bus
+// stops behind them: a spend zone takes money while the player stands on it, a waiting spot
+// tells its owner the player is there.
+#pragma once
+#include <cstdint>
+
+namespace tt {
+
+class GameObject;
+
+class SpendZone {
+ public:
+  // The tag of the zone the player stands on to pay into this one.
+  virtual const char* zoneTag() const = 0;
+  // True when that zone is a child of this object (a bus stop's), false when it is the object.
+  virtual bool zoneIsChild() const { return false; }
+  virtual void StartSpend() = 0;
+  virtual void StopSpend() = 0;
+  // What the current purchase still asks, 0 once everything here is bought.
+  virtual int32_t stillOwed() const = 0;
+
+ protected:
+  ~SpendZone() = default;
+};
+
+class WaitingSpot {
+ public:
+  // The tag of the spot, a child of this object, where the player stands.
+  virtual const char* spotTag() const = 0;
+  virtual void setPlayerPresent(bool present) = 0;
+
+ protected:
+  ~WaitingSpot() = default;
+};
+
+// What the player pays into by standing on `zone`, or null. Kinds only answer to their own
+// zone tag, so a zone with the wrong tag takes nothing.
+SpendZone* spendZoneAt(const GameObject& zone);
+// Whose waiting spot `spot` is, or null.
+WaitingSpot* waitingSpotAt(const GameObject& spot);
+
+}  // namespace tt
