@@ -26,13 +26,6 @@ constexpr float kTurnedLabelYaw = -270.0f;
 // After "Backdestination" the bus heads for this point of its stop's route.
 constexpr int kDepartPoint = 3;
 
-// Each line's spawners are asked through their own creating operation.
-void requestBus(BusSpawner& s) { s.Bus(); }
-void requestBus(Busspawner2& s) { s.Bus2(); }
-void requestBus(Busspawner3& s) { s.Bus3(); }
-void requestPassenger(PassengerPawner& p) { p.PassengerCustomer(); }
-void requestPassenger(PassengerPawner2& p) { p.PassengerCustomer2(); }
-void requestPassenger(PassengerPawner3& p) { p.PassengerCustomer3(); }
 
 // Stage counter 0, 1, 2 opens 2, 3, 4 seats; other values leave the count alone.
 bool seatsForStage(int stage, int32_t& seats) {
@@ -47,8 +40,8 @@ void setActive(const ObjectRef& o, bool active) {
 
 }  // namespace
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::fields(FieldVisitor& v) {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::fields(FieldVisitor& v) {
   v("mindistance", mindistance);
   v("speed", speed);
   v("passengersseats", passengersseats);
@@ -64,8 +57,8 @@ void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::fields(FieldVisitor& v) {
   }
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-int BusFamily<Self, StopT, SpawnerT, PawnerT, P>::stageCounter() const {
+template <class Self, class Line, const BusTraits& P>
+int BusFamily<Self, Line, P>::stageCounter() const {
   StopT* stop = busstop.get();
   if constexpr (P.staged) {
     if (stop) return this->store().getInt(stageCounterKey(stop->unlockobject), 0);
@@ -73,22 +66,22 @@ int BusFamily<Self, StopT, SpawnerT, PawnerT, P>::stageCounter() const {
   return 0;
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::setStopBuypoint(GameObject* stopObject, bool shown) {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::setStopBuypoint(GameObject* stopObject, bool shown) {
   if constexpr (P.staged) {
     if (!stopObject) return;
     if (BusStops* s = stopObject->getComponent<BusStops>()) setActive(s->buypoint, shown);
   }
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-StopT* BusFamily<Self, StopT, SpawnerT, PawnerT, P>::Checkavailablebusstop() {
+template <class Self, class Line, const BusTraits& P>
+auto BusFamily<Self, Line, P>::Checkavailablebusstop() -> StopT* {
   // Every stop taken: the caller tries again next frame.
   return drawFree(this->random(), busstops, [](const StopT& s) { return !s.isFull; });
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-bool BusFamily<Self, StopT, SpawnerT, PawnerT, P>::tryReserve() {
+template <class Self, class Line, const BusTraits& P>
+bool BusFamily<Self, Line, P>::tryReserve() {
   GameObject* root = this->gameObject().parent();
   busstops.clear();
   // Gathered anew on each try, so a stop unlocked while the bus waits is seen.
@@ -104,8 +97,8 @@ bool BusFamily<Self, StopT, SpawnerT, PawnerT, P>::tryReserve() {
   return true;
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::start() {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::start() {
   if constexpr (P.staged) this->invokeRepeating("Upgrade", kUpgradePeriod, kUpgradePeriod);
   move = true;
   counter = 0;
@@ -115,8 +108,8 @@ void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::start() {
   tryReserve();
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::update() {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::update() {
   // A bus that found every stop taken waits at the spawn point until one frees up.
   if (!busstop && !tryReserve()) return;
   StopT* stop = busstop.get();
@@ -156,16 +149,16 @@ void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::update() {
   }
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::targetwaypointdistance(float d) {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::targetwaypointdistance(float d) {
   StopT* stop = busstop.get();
   if (!stop) return;
   if (d <= mindistance && targetwaypointindex < int32_t(stop->targetpoints.size()) - 2)
     ++targetwaypointindex;
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::onTriggerEnter(GameObject& other) {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::onTriggerEnter(GameObject& other) {
   StopT* stop = busstop.get();
   if (!stop) return;  // still waiting for a stop at the spawn point
   const std::string& tag = other.tag;
@@ -191,7 +184,7 @@ void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::onTriggerEnter(GameObject& ot
     }
   }
   if (tag == tags::Exit) {
-    if (SpawnerT* s = busspawner.get()) requestBus(*s);
+    if (SpawnerT* s = busspawner.get()) s->sendBus();
     if constexpr (P.staged) {
       this->cancelInvoke("Upgrade");
       int stage = stageCounter();
@@ -205,19 +198,19 @@ void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::onTriggerEnter(GameObject& ot
   }
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::onTriggerExit(GameObject& other) {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::onTriggerExit(GameObject& other) {
   if (busstop && other.tag == tags::Destination) exit = true;
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::startHandOver(int routines) {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::startHandOver(int routines) {
   handOverLast_ = P.destroyingRoutine < 0 ? routines - 1 : P.destroyingRoutine;
   for (int va = 0; va < routines; ++va) handOverRoutine(va);
 }
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
-void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::handOverRoutine(int va) {
+template <class Self, class Line, const BusTraits& P>
+void BusFamily<Self, Line, P>::handOverRoutine(int va) {
   bool waited = va <= 0;  // the first passenger goes at once
   int last = handOverLast_;
   this->startRoutine([this, va, last, waited]() mutable {
@@ -230,15 +223,15 @@ void BusFamily<Self, StopT, SpawnerT, PawnerT, P>::handOverRoutine(int va) {
     if constexpr (P.pawnerUnderStopParent) root = root ? root->parent() : nullptr;
     PawnerT* pawner = root ? this->world().template findFirst<PawnerT>(*root) : nullptr;
     _passengerspawner = pawner;
-    if (pawner) requestPassenger(*pawner);
+    if (pawner) pawner->sendPassenger();
     if (va == last) this->world().destroy(&me);
     return RoutineStep::finish();
   });
 }
 
-template class BusFamily<Bus, BusStops, BusSpawner, PassengerPawner, kBusLine1>;
-template class BusFamily<Bus2, BusStops2, Busspawner2, PassengerPawner2, kBusLine2>;
-template class BusFamily<Bus3, BusStops3, Busspawner3, PassengerPawner3, kBusLine3>;
+template class BusFamily<Bus, BusLine1, kBusLine1>;
+template class BusFamily<Bus2, BusLine2, kBusLine2>;
+template class BusFamily<Bus3, BusLine3, kBusLine3>;
 
 void Bus::Upgrade() {
   if (!reservedStop()) return;

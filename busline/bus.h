@@ -6,20 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "busline/bus_line.h"
 #include "host/component.h"
 #include "host/frontend.h"
 
 namespace tt {
-
-class BusStops;
-class BusStops2;
-class BusStops3;
-class BusSpawner;
-class Busspawner2;
-class Busspawner3;
-class PassengerPawner;
-class PassengerPawner2;
-class PassengerPawner3;
 
 // What sets the lines apart; every other step is shared.
 struct BusTraits {
@@ -64,9 +55,13 @@ inline constexpr BusTraits kBusLine3{
     .pawnerUnderStopParent = false,
 };
 
-template <class Self, class StopT, class SpawnerT, class PawnerT, const BusTraits& P>
+template <class Self, class Line, const BusTraits& P>
 class BusFamily : public ComponentT<Self> {
  public:
+  using StopT = typename Line::StopT;
+  using SpawnerT = typename Line::BusSpawnerT;
+  using PawnerT = typename Line::PassengerSpawnerT;
+
   float mindistance = 0.5f;  // arrival radius of a target point
   float speed = 5.0f;        // world units per second
   int32_t targetwaypointindex = 0;
@@ -117,7 +112,7 @@ class BusFamily : public ComponentT<Self> {
   int handOverLast_ = -1;  // va of the routine that removes the bus, fixed when the hand-over starts
 };
 
-class Bus : public BusFamily<Bus, BusStops, BusSpawner, PassengerPawner, kBusLine1> {
+class Bus : public BusFamily<Bus, BusLine1, kBusLine1> {
  public:
   static constexpr const char* kTypeName = "Bus";
 
@@ -138,7 +133,7 @@ class Bus : public BusFamily<Bus, BusStops, BusSpawner, PassengerPawner, kBusLin
   void PC(int va);
 };
 
-class Bus2 : public BusFamily<Bus2, BusStops2, Busspawner2, PassengerPawner2, kBusLine2> {
+class Bus2 : public BusFamily<Bus2, BusLine2, kBusLine2> {
  public:
   static constexpr const char* kTypeName = "Bus2";
 
@@ -150,7 +145,7 @@ class Bus2 : public BusFamily<Bus2, BusStops2, Busspawner2, PassengerPawner2, kB
   void Newpassenger(int va);
 };
 
-class Bus3 : public BusFamily<Bus3, BusStops3, Busspawner3, PassengerPawner3, kBusLine3> {
+class Bus3 : public BusFamily<Bus3, BusLine3, kBusLine3> {
  public:
   static constexpr const char* kTypeName = "Bus3";
 

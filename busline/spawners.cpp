@@ -30,31 +30,31 @@ GameObject& lineRoot(const Component& c) {
 
 // ---- bus spawners ------------------------------------------------------------------------------
 
-template <class Self, class StopT, const BusSpawnerTraits& P>
-void BusSpawnerFamily<Self, StopT, P>::fields(FieldVisitor& v) {
+template <class Self, class Line, const BusSpawnerTraits& P>
+void BusSpawnerFamily<Self, Line, P>::fields(FieldVisitor& v) {
   v("customerPrefab", customerPrefab);
   v("spawnPos", spawnPos);
   v("passengerSpawner", passengerSpawner);
 }
 
-template <class Self, class StopT, const BusSpawnerTraits& P>
-void BusSpawnerFamily<Self, StopT, P>::beginBatch() {
+template <class Self, class Line, const BusSpawnerTraits& P>
+void BusSpawnerFamily<Self, Line, P>::beginBatch() {
   busstopCount = this->world().template count<StopT>(lineRoot(*this));
   // A line without an active stop would create buses without end; it waits for a stop instead.
   waitingForStops_ = busstopCount == 0;
   if (!waitingForStops_) this->invokeRepeating(P.createCall, kBusPeriod, kBusPeriod);
 }
 
-template <class Self, class StopT, const BusSpawnerTraits& P>
-void BusSpawnerFamily<Self, StopT, P>::start() { beginBatch(); }
+template <class Self, class Line, const BusSpawnerTraits& P>
+void BusSpawnerFamily<Self, Line, P>::start() { beginBatch(); }
 
-template <class Self, class StopT, const BusSpawnerTraits& P>
-void BusSpawnerFamily<Self, StopT, P>::update() {
+template <class Self, class Line, const BusSpawnerTraits& P>
+void BusSpawnerFamily<Self, Line, P>::update() {
   if (waitingForStops_) beginBatch();
 }
 
-template <class Self, class StopT, const BusSpawnerTraits& P>
-void BusSpawnerFamily<Self, StopT, P>::createBus() {
+template <class Self, class Line, const BusSpawnerTraits& P>
+void BusSpawnerFamily<Self, Line, P>::createBus() {
   GameObject* templ = pickTemplate(this->random(), customerPrefab);
   GameObject* at = spawnPos.get();
   if (!templ) return;
@@ -67,51 +67,51 @@ void BusSpawnerFamily<Self, StopT, P>::createBus() {
   else showPassengerSpawner();
 }
 
-template <class Self, class StopT, const BusSpawnerTraits& P>
-void BusSpawnerFamily<Self, StopT, P>::showPassengerSpawner() {
+template <class Self, class Line, const BusSpawnerTraits& P>
+void BusSpawnerFamily<Self, Line, P>::showPassengerSpawner() {
   if (GameObject* o = passengerSpawner.get()) o->setActive(true);
 }
 
-template class BusSpawnerFamily<BusSpawner, BusStops, kBusSpawnerLine1>;
-template class BusSpawnerFamily<Busspawner2, BusStops2, kBusSpawnerLine2>;
-template class BusSpawnerFamily<Busspawner3, BusStops3, kBusSpawnerLine3>;
+template class BusSpawnerFamily<BusSpawner, BusLine1, kBusSpawnerLine1>;
+template class BusSpawnerFamily<Busspawner2, BusLine2, kBusSpawnerLine2>;
+template class BusSpawnerFamily<Busspawner3, BusLine3, kBusSpawnerLine3>;
 
 // ---- passenger spawners ------------------------------------------------------------------------
 
-template <class Self, class SeatT, const PassengerPawnerTraits& P>
-void PassengerPawnerFamily<Self, SeatT, P>::fields(FieldVisitor& v) {
+template <class Self, class Line, const PassengerPawnerTraits& P>
+void PassengerPawnerFamily<Self, Line, P>::fields(FieldVisitor& v) {
   v("customerPrefab", customerPrefab);
   v("spawnPos", spawnPos);
   v("path", path);
 }
 
-template <class Self, class SeatT, const PassengerPawnerTraits& P>
-int PassengerPawnerFamily<Self, SeatT, P>::openSeats() const {
+template <class Self, class Line, const PassengerPawnerTraits& P>
+int PassengerPawnerFamily<Self, Line, P>::openSeats() const {
   if constexpr (P.seatsInWholeScene) return this->world().template countInScene<SeatT>();
   else return this->world().template count<SeatT>(lineRoot(*this));
 }
 
-template <class Self, class SeatT, const PassengerPawnerTraits& P>
-void PassengerPawnerFamily<Self, SeatT, P>::beginBatch() {
+template <class Self, class Line, const PassengerPawnerTraits& P>
+void PassengerPawnerFamily<Self, Line, P>::beginBatch() {
   passengerseats = openSeats();
   // No open seat yet: a batch of 0 would create passengers without end; wait for seats instead.
   waitingForSeats_ = passengerseats == 0;
   if (!waitingForSeats_) this->invokeRepeating(P.createCall, P.period, P.period);
 }
 
-template <class Self, class SeatT, const PassengerPawnerTraits& P>
-void PassengerPawnerFamily<Self, SeatT, P>::start() {
+template <class Self, class Line, const PassengerPawnerTraits& P>
+void PassengerPawnerFamily<Self, Line, P>::start() {
   if constexpr (P.firstBatchNearEnd) self().firsttime = true;
   beginBatch();
 }
 
-template <class Self, class SeatT, const PassengerPawnerTraits& P>
-void PassengerPawnerFamily<Self, SeatT, P>::update() {
+template <class Self, class Line, const PassengerPawnerTraits& P>
+void PassengerPawnerFamily<Self, Line, P>::update() {
   if (waitingForSeats_) beginBatch();
 }
 
-template <class Self, class SeatT, const PassengerPawnerTraits& P>
-void PassengerPawnerFamily<Self, SeatT, P>::createPassenger() {
+template <class Self, class Line, const PassengerPawnerTraits& P>
+void PassengerPawnerFamily<Self, Line, P>::createPassenger() {
   GameObject* templ = pickTemplate(this->random(), customerPrefab);
   GameObject* at = spawnPos.get();
   if (!templ) return;
@@ -127,8 +127,8 @@ void PassengerPawnerFamily<Self, SeatT, P>::createPassenger() {
   this->cancelInvoke(P.createCall);
 }
 
-template class PassengerPawnerFamily<PassengerPawner, PassengerSeats, kPassengerPawnerLine1>;
-template class PassengerPawnerFamily<PassengerPawner2, Passengerseats2, kPassengerPawnerLine2>;
-template class PassengerPawnerFamily<PassengerPawner3, Passengerseats3, kPassengerPawnerLine3>;
+template class PassengerPawnerFamily<PassengerPawner, BusLine1, kPassengerPawnerLine1>;
+template class PassengerPawnerFamily<PassengerPawner2, BusLine2, kPassengerPawnerLine2>;
+template class PassengerPawnerFamily<PassengerPawner3, BusLine3, kPassengerPawnerLine3>;
 
 }  // namespace tt

@@ -5,17 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "busline/bus_line.h"
 #include "host/component.h"
 #include "host/spline.h"
 
 namespace tt {
-
-class BusStops;
-class BusStops2;
-class BusStops3;
-class PassengerSeats;
-class Passengerseats2;
-class Passengerseats3;
 
 struct BusSpawnerTraits {
   const char* createCall;  // repeating call of the first batch
@@ -26,9 +20,11 @@ inline constexpr BusSpawnerTraits kBusSpawnerLine1{.createCall = "Bus", .delayed
 inline constexpr BusSpawnerTraits kBusSpawnerLine2{.createCall = "Bus2", .delayedShow = false};
 inline constexpr BusSpawnerTraits kBusSpawnerLine3{.createCall = "Bus3", .delayedShow = false};
 
-template <class Self, class StopT, const BusSpawnerTraits& P>
+template <class Self, class Line, const BusSpawnerTraits& P>
 class BusSpawnerFamily : public ComponentT<Self> {
  public:
+  using StopT = typename Line::StopT;
+
   int32_t busstopCount = 0;              // buses still to create in the first batch
   std::vector<ObjectRef> customerPrefab;  // the line's bus templates
   ObjectRef spawnPos;                     // where new buses appear, and facing
@@ -37,6 +33,8 @@ class BusSpawnerFamily : public ComponentT<Self> {
   void fields(FieldVisitor& v) override;
   void start() override;
   void update() override;
+  // One more bus, as the line's own call does: what a paid buy point or a departing bus asks.
+  void sendBus() { createBus(); }
 
  protected:
   void createBus();
@@ -47,7 +45,7 @@ class BusSpawnerFamily : public ComponentT<Self> {
   bool waitingForStops_ = false;  // no active stop at start: the batch waits for one
 };
 
-class BusSpawner : public BusSpawnerFamily<BusSpawner, BusStops, kBusSpawnerLine1> {
+class BusSpawner : public BusSpawnerFamily<BusSpawner, BusLine1, kBusSpawnerLine1> {
  public:
   static constexpr const char* kTypeName = "BusSpawner";
   static void methods(MethodTable<BusSpawner>& m) {
@@ -58,14 +56,14 @@ class BusSpawner : public BusSpawnerFamily<BusSpawner, BusStops, kBusSpawnerLine
   void Paseengerspawner() { showPassengerSpawner(); }
 };
 
-class Busspawner2 : public BusSpawnerFamily<Busspawner2, BusStops2, kBusSpawnerLine2> {
+class Busspawner2 : public BusSpawnerFamily<Busspawner2, BusLine2, kBusSpawnerLine2> {
  public:
   static constexpr const char* kTypeName = "Busspawner2";
   static void methods(MethodTable<Busspawner2>& m) { m("Bus2", &Busspawner2::Bus2); }
   void Bus2() { createBus(); }
 };
 
-class Busspawner3 : public BusSpawnerFamily<Busspawner3, BusStops3, kBusSpawnerLine3> {
+class Busspawner3 : public BusSpawnerFamily<Busspawner3, BusLine3, kBusSpawnerLine3> {
  public:
   static constexpr const char* kTypeName = "Busspawner3";
   static void methods(MethodTable<Busspawner3>& m) { m("Bus3", &Busspawner3::Bus3); }
@@ -98,9 +96,11 @@ inline constexpr PassengerPawnerTraits kPassengerPawnerLine3{
     .firstBatchNearEnd = false,
 };
 
-template <class Self, class SeatT, const PassengerPawnerTraits& P>
+template <class Self, class Line, const PassengerPawnerTraits& P>
 class PassengerPawnerFamily : public ComponentT<Self> {
  public:
+  using SeatT = typename Line::SeatT;
+
   static constexpr float kFirstBatchStart = 0.8f;
 
   int32_t passengerseats = 0;             // passengers still to create in the first batch
@@ -111,6 +111,8 @@ class PassengerPawnerFamily : public ComponentT<Self> {
   void fields(FieldVisitor& v) override;
   void start() override;
   void update() override;
+  // One more passenger, as the line's own call does.
+  void sendPassenger() { createPassenger(); }
 
  protected:
   void createPassenger();
@@ -122,8 +124,7 @@ class PassengerPawnerFamily : public ComponentT<Self> {
   bool waitingForSeats_ = false;  // no open seat at start: the batch waits for one
 };
 
-class PassengerPawner : public PassengerPawnerFamily<PassengerPawner, PassengerSeats,
-                                                     kPassengerPawnerLine1> {
+class PassengerPawner : public PassengerPawnerFamily<PassengerPawner, BusLine1, kPassengerPawnerLine1> {
  public:
   static constexpr const char* kTypeName = "PassengerPawner";
   bool firsttime = false;  // the first batch is still being created
@@ -133,8 +134,7 @@ class PassengerPawner : public PassengerPawnerFamily<PassengerPawner, PassengerS
   void PassengerCustomer() { createPassenger(); }
 };
 
-class PassengerPawner2 : public PassengerPawnerFamily<PassengerPawner2, Passengerseats2,
-                                                      kPassengerPawnerLine2> {
+class PassengerPawner2 : public PassengerPawnerFamily<PassengerPawner2, BusLine2, kPassengerPawnerLine2> {
  public:
   static constexpr const char* kTypeName = "PassengerPawner2";
   static void methods(MethodTable<PassengerPawner2>& m) {
@@ -143,8 +143,7 @@ class PassengerPawner2 : public PassengerPawnerFamily<PassengerPawner2, Passenge
   void PassengerCustomer2() { createPassenger(); }
 };
 
-class PassengerPawner3 : public PassengerPawnerFamily<PassengerPawner3, Passengerseats3,
-                                                      kPassengerPawnerLine3> {
+class PassengerPawner3 : public PassengerPawnerFamily<PassengerPawner3, BusLine3, kPassengerPawnerLine3> {
  public:
   static constexpr const char* kTypeName = "PassengerPawner3";
   static void methods(MethodTable<PassengerPawner3>& m) {

@@ -17,14 +17,6 @@ namespace tt {
 
 namespace {
 
-// The line's spawner calls, chosen by the spawner class.
-void sendBus(BusSpawner& s) { s.Bus(); }
-void sendBus(Busspawner2& s) { s.Bus2(); }
-void sendBus(Busspawner3& s) { s.Bus3(); }
-void sendPassenger(PassengerPawner& s) { s.PassengerCustomer(); }
-void sendPassenger(PassengerPawner2& s) { s.PassengerCustomer2(); }
-void sendPassenger(PassengerPawner3& s) { s.PassengerCustomer3(); }
-
 constexpr int kTickClip = 0;
 constexpr int kUnlockClip = 4;
 constexpr double kRemoveDelay = 0.7;
@@ -43,8 +35,8 @@ void playClip(Audiomanager* audio, int index) {
 
 }  // namespace
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::start() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::start() {
   moneyAmountText = this->template findInChildren<WorldLabel>();
   Store& st = this->store();
   purchaseAmount = st.getInt(purchaseAmountKey(sr_number), purchaseAmount);
@@ -54,30 +46,30 @@ void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::start() {
   ShowPurchaseAmount();
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::update() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::update() {
   if (FillImage* fill = fillimgcash.get(); fill && totalpurchaeseamount != 0)
     fill->setFillAmount(spendamount / float(totalpurchaeseamount));
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::ShowPurchaseAmount() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::ShowPurchaseAmount() {
   WorldLabel* label = moneyAmountText.get();
   if (!label) return;
   if (P.label == LabelShows::AnyValue || purchaseAmount > 0) label->text = std::to_string(purchaseAmount);
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::StartSpend() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::StartSpend() {
   if (purchaseAmount > 100) countAnimSpeed = 0.005f;
   this->invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::StopSpend() { this->cancelInvoke("Spend"); }
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::StopSpend() { this->cancelInvoke("Spend"); }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::Spend() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::Spend() {
   if (!walletMirrorShowsMoney(this->world())) return;
   Store& st = this->store();
   spendamount += 1.0f;
@@ -91,23 +83,23 @@ void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::Spend() {
   completePurchase();
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::completePurchase() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::completePurchase() {
   World& w = this->world();
   this->store().setString(unlockedKey(sr_number), kUnlockedValue);
   GameObject* parent = this->gameObject().parent();
 
   if constexpr (P.paidOff == PaidOff::BusAndTwoPassengers) {
     if (parent)
-      if (auto* buses = w.template findFirst<BusSpawnerT>(*parent)) sendBus(*buses);
+      if (auto* buses = w.template findFirst<BusSpawnerT>(*parent)) buses->sendBus();
     self()._passengerspawner = parent ? w.template findFirst<PassengerSpawnerT>(*parent) : nullptr;
-    if (auto* passengers = self()._passengerspawner.get()) sendPassenger(*passengers);
+    if (auto* passengers = self()._passengerspawner.get()) passengers->sendPassenger();
     this->invoke("Passenger", kSecondPassengerDelay);
     UnlockObject();
     StopSpend();
   } else if constexpr (P.paidOff == PaidOff::BusThenPassengerRoutines) {
     if (parent)
-      if (auto* buses = w.template findFirst<BusSpawnerT>(*parent)) sendBus(*buses);
+      if (auto* buses = w.template findFirst<BusSpawnerT>(*parent)) buses->sendBus();
     int32_t n = self().newpassengerrequired;
     for (int32_t va = 0; va < n; ++va) self().PC(va);
     if (self().Buypointobjects) self().Buypointobjects->setActive(false);
@@ -133,8 +125,8 @@ void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::completePurc
   }
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::UnlockObject() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::UnlockObject() {
   GameObject& own = this->gameObject();
   if constexpr (P.removal == Removal::HideThenRemoveLater) {
     own.setActive(false);
@@ -147,16 +139,16 @@ void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::UnlockObject
   }
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::Unlock() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::Unlock() {
   this->tweens().killAll(this->gameObject());
   this->world().destroy(&this->gameObject());
 }
 
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT, class PassengerSpawnerT>
-void SingleBuypointFamily<Self, P, BusSpawnerT, PassengerSpawnerT>::Passenger() {
+template <class Self, const SingleBuypointTraits& P, class Line>
+void SingleBuypointFamily<Self, P, Line>::Passenger() {
   if constexpr (P.paidOff == PaidOff::BusAndTwoPassengers) {
-    if (auto* passengers = self()._passengerspawner.get()) sendPassenger(*passengers);
+    if (auto* passengers = self()._passengerspawner.get()) passengers->sendPassenger();
     if constexpr (P.passengerLogLine != nullptr) this->log().write(P.passengerLogLine);
   }
 }
@@ -170,7 +162,7 @@ void Simple_Buypoints2::PC(int32_t va) {
     }
     GameObject* parent = gameObject().parent();
     _passengerspawner = parent ? world().findFirst<PassengerPawner2>(*parent) : nullptr;
-    if (auto* passengers = _passengerspawner.get()) sendPassenger(*passengers);
+    if (auto* passengers = _passengerspawner.get()) passengers->sendPassenger();
     // With fewer than four routines none removes the zone: it stays, without its visible part,
     // until the next start's restore finds the unlocked flag.
     if (va == kZoneRemovingRoutine) UnlockObject();
@@ -178,9 +170,9 @@ void Simple_Buypoints2::PC(int32_t va) {
   });
 }
 
-template class SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusSpawner, PassengerPawner>;
-template class SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, Busspawner2, PassengerPawner2>;
-template class SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, Busspawner3, PassengerPawner3>;
+template class SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusLine1>;
+template class SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, BusLine2>;
+template class SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, BusLine3>;
 template class SingleBuypointFamily<Newworld_buypoint, kNewworldBuypoint>;
 template class SingleBuypointFamily<Disscusion_buypoints, kDisscusionBuypoints>;
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "busline/bus_line.h"
 #include "core/player_zones.h"
 #include "core/tags.h"
 #include "host/component.h"
@@ -12,12 +13,6 @@
 
 namespace tt {
 
-class BusSpawner;
-class Busspawner2;
-class Busspawner3;
-class PassengerPawner;
-class PassengerPawner2;
-class PassengerPawner3;
 class Audiomanager;
 
 // Whether the tick that brings the owed amount to 0 takes money from the wallet.
@@ -90,11 +85,14 @@ inline constexpr SingleBuypointTraits kDisscusionBuypoints{
     .passengerLogLine = nullptr,
 };
 
-// The shared machine. BusSpawnerT / PassengerSpawnerT are the line's spawner classes (void for
-// kinds that open no bus line). Members are defined in buypoint.cpp for the five kinds.
-template <class Self, const SingleBuypointTraits& P, class BusSpawnerT = void, class PassengerSpawnerT = void>
+// The shared machine. Line is the bus line a kind opens (NoBusLine for kinds that open none).
+// Members are defined in buypoint.cpp for the five kinds.
+template <class Self, const SingleBuypointTraits& P, class Line = NoBusLine>
 class SingleBuypointFamily : public ComponentT<Self>, public SpendZone {
  public:
+  using BusSpawnerT = typename Line::BusSpawnerT;
+  using PassengerSpawnerT = typename Line::PassengerSpawnerT;
+
   ObjectRef objecttounlock;
   int32_t sr_number = 0;
   int32_t purchaseAmount = 0;        // owed; replaced by the stored value before the first frame
@@ -150,7 +148,7 @@ class SingleBuypointFamily : public ComponentT<Self>, public SpendZone {
 
 // Opens the first bus line.
 class Simple_Buypoints
-    : public SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusSpawner, PassengerPawner> {
+    : public SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusLine1> {
  public:
   static constexpr const char* kTypeName = "Simple_Buypoints";
   Ref<PassengerPawner> _passengerspawner;  // set at completion
@@ -158,7 +156,7 @@ class Simple_Buypoints
 
 // Opens the second bus line; passengers leave one per second, then the zone goes.
 class Simple_Buypoints2
-    : public SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, Busspawner2, PassengerPawner2> {
+    : public SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, BusLine2> {
  public:
   static constexpr const char* kTypeName = "Simple_Buypoints2";
   int32_t newpassengerrequired = 0;
@@ -175,7 +173,7 @@ class Simple_Buypoints2
 
 // Opens the third bus line.
 class Simple_Buypoints3
-    : public SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, Busspawner3, PassengerPawner3> {
+    : public SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, BusLine3> {
  public:
   static constexpr const char* kTypeName = "Simple_Buypoints3";
   Ref<PassengerPawner3> _passengerspawner;  // set at completion
@@ -197,9 +195,9 @@ class Disscusion_buypoints : public SingleBuypointFamily<Disscusion_buypoints, k
   void kindFields(FieldVisitor& v) { v("animDuration", animDuration); }
 };
 
-extern template class SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusSpawner, PassengerPawner>;
-extern template class SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, Busspawner2, PassengerPawner2>;
-extern template class SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, Busspawner3, PassengerPawner3>;
+extern template class SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusLine1>;
+extern template class SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, BusLine2>;
+extern template class SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, BusLine3>;
 extern template class SingleBuypointFamily<Newworld_buypoint, kNewworldBuypoint>;
 extern template class SingleBuypointFamily<Disscusion_buypoints, kDisscusionBuypoints>;
 

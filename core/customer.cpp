@@ -30,26 +30,22 @@ constexpr float kJumpPower = 2.0f;
 constexpr int kJumps = 1;
 constexpr float kJumpDuration = 0.5f;
 
-const std::vector<Ref<SplinePath>>& pathTable(const Gamemanager& g, int table) {
-  return table == 2 ? g.paths2 : table == 3 ? g.paths3 : g.paths;
-}
-
 }  // namespace
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::fields(FieldVisitor& v) {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::fields(FieldVisitor& v) {
   v("anim", anim);
   v("exitTransform", exitTransform);
   v("moneyPrefab", moneyPrefab);
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::setIdle(bool idle) {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::setIdle(bool idle) {
   if (Animator* a = anim.get()) a->setBool(anim_param::Idle, idle);
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-SeatT* CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckTableAvalable() {
+template <class Self, class Line, const CustomerTraits& P>
+auto CounterCustomerFamily<Self, Line, P>::CheckTableAvalable() -> SeatT* {
   GameObject* parent = this->gameObject().parent();
   pasengrseat.clear();
   for (SeatT* s : parent ? this->world().template findAll<SeatT>(*parent)
@@ -59,8 +55,8 @@ SeatT* CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckTableAvalable() 
   return drawFree(this->random(), pasengrseat, [](const SeatT& s) { return !s.isfull; });
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-bool CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::takeSeat() {
+template <class Self, class Line, const CustomerTraits& P>
+bool CounterCustomerFamily<Self, Line, P>::takeSeat() {
   SeatT* seat = CheckTableAvalable();
   if (!seat) return false;
   passengerseat = seat;
@@ -68,8 +64,8 @@ bool CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::takeSeat() {
   return true;
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::start() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::start() {
   agent = this->template getComponent<NavAgent>();
   if (NavAgent* a = agent.get()) a->updateRotation = true;
   onetimecollision = false;
@@ -80,25 +76,25 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::start() {
   this->invoke("boxcolider", kColliderDelay);
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::update() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::update() {
   if (!waitingForSeat_ || !takeSeat()) return;
   waitingForSeat_ = false;
   if (walkWhenSeated_) walkToStop();
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::boxcolider() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::boxcolider() {
   if (auto* body = this->template getComponent<Collider>()) body->setEnabled(true);
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::Stepforward() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::Stepforward() {
   if (SplineFollower* f = liveFollower(*this)) stepForwardInQueue(*f, anim.get(), kWalkSpeed);
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerEnter(GameObject& other) {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::onTriggerEnter(GameObject& other) {
   const std::string& tag = other.tag;
   if (tag == tags::Vehicle && (P.boardInAnyState || cs == Customerstate::third_state)) {
     BusT* bus = other.getComponent<BusT>();
@@ -132,8 +128,8 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerEnter(GameObje
   }
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerStay(GameObject& other) {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::onTriggerStay(GameObject& other) {
   if (other.tag != tags::Customer_back) return;
   SplineFollower* f = liveFollower(*this);
   GameObject* ahead = other.parent();
@@ -142,14 +138,14 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerStay(GameObjec
   if (front && front != this && front->cs == cs) holdInQueue(*f, anim.get());
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::onTriggerExit(GameObject& other) {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::onTriggerExit(GameObject& other) {
   if (other.tag == tags::Customer_back && liveFollower(*this)) this->invoke("Stepforward", kStepForwardDelay);
   if (other.tag == tags::Counter) this->cancelInvoke("CheckcustomerStay");
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckcustomerStay() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::CheckcustomerStay() {
   GameObject* c = counterother.get();
   Counter* counter = c ? c->getComponent<Counter>() : nullptr;
   if (!counter || !counter->isplayerStay) return;
@@ -158,8 +154,8 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckcustomerStay() {
   this->cancelInvoke("CheckcustomerStay");
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::Reciptrecieve() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::Reciptrecieve() {
   GameObject* c = counterother.get();
   Counter* counter = c ? c->getComponent<Counter>() : nullptr;
   if (!counter) return;
@@ -178,8 +174,8 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::Reciptrecieve() {
   });
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::receiptLanded() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::receiptLanded() {
   if constexpr (!P.seatAtStart) waitingForSeat_ = !takeSeat();
   if (waitingForSeat_) {
     // Holds the receipt at the counter until a seat frees up (retried every frame).
@@ -189,8 +185,8 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::receiptLanded() {
   walkToStop();
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::walkToStop() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::walkToStop() {
   walkWhenSeated_ = false;
   this->world().destroy(receipt_.get());
   receipt_.reset();
@@ -200,7 +196,7 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::walkToStop() {
   SplineFollower* f = liveFollower(*this);
   Gamemanager* g = gM.get();
   if (f && g) {
-    const auto& table = pathTable(*g, P.pathTable);
+    const auto& table = Line::paths(*g);
     if (busstoP >= 0 && size_t(busstoP) < table.size()) f->setPath(table[size_t(busstoP)].get());
     f->setPosition(0);
   }
@@ -209,8 +205,8 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::walkToStop() {
   setIdle(false);
 }
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
-void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckPlayerStay() {
+template <class Self, class Line, const CustomerTraits& P>
+void CounterCustomerFamily<Self, Line, P>::CheckPlayerStay() {
   GameObject* o = Busstopposother.get();
   StopT* stop = o ? o->getComponent<StopT>() : nullptr;
   if (!stop || !stop->isplayerStay) return;
@@ -228,8 +224,8 @@ void CounterCustomerFamily<Self, SeatT, BusT, StopT, P>::CheckPlayerStay() {
   this->cancelInvoke("CheckPlayerStay");
 }
 
-template class CounterCustomerFamily<Customer, PassengerSeats, Bus, BusStops, kCustomerLine1>;
-template class CounterCustomerFamily<Customer2, Passengerseats2, Bus2, BusStops2, kCustomerLine2>;
-template class CounterCustomerFamily<Customer3, Passengerseats3, Bus3, BusStops3, kCustomerLine3>;
+template class CounterCustomerFamily<Customer, BusLine1, kCustomerLine1>;
+template class CounterCustomerFamily<Customer2, BusLine2, kCustomerLine2>;
+template class CounterCustomerFamily<Customer3, BusLine3, kCustomerLine3>;
 
 }  // namespace tt

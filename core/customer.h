@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "busline/bus_line.h"
 #include "host/component.h"
 #include "host/frontend.h"
 #include "host/nav.h"
@@ -13,15 +14,6 @@
 namespace tt {
 
 class Gamemanager;
-class PassengerSeats;
-class Passengerseats2;
-class Passengerseats3;
-class Bus;
-class Bus2;
-class Bus3;
-class BusStops;
-class BusStops2;
-class BusStops3;
 
 enum class Customerstate : int32_t { first_state = 0, second_state = 1, third_state = 2 };
 
@@ -30,31 +22,31 @@ struct CustomerTraits {
   bool seatAtStart;          // seat chosen before the first frame instead of when the receipt lands
   Customerstate paidState;   // state after paying at the stop
   bool boardInAnyState;      // boards on touching its bus in any state, else only in third_state
-  int pathTable;             // 1: paths, 2: paths2, 3: paths3 of the Gamemanager
 };
 
 inline constexpr CustomerTraits kCustomerLine1{
     .seatAtStart = false,
     .paidState = Customerstate::third_state,
     .boardInAnyState = false,
-    .pathTable = 1,
 };
 inline constexpr CustomerTraits kCustomerLine2{
     .seatAtStart = true,
     .paidState = Customerstate::second_state,
     .boardInAnyState = true,
-    .pathTable = 2,
 };
 inline constexpr CustomerTraits kCustomerLine3{
     .seatAtStart = true,
     .paidState = Customerstate::second_state,
     .boardInAnyState = true,
-    .pathTable = 3,
 };
 
-template <class Self, class SeatT, class BusT, class StopT, const CustomerTraits& P>
+template <class Self, class Line, const CustomerTraits& P>
 class CounterCustomerFamily : public ComponentT<Self> {
  public:
+  using SeatT = typename Line::SeatT;
+  using BusT = typename Line::BusT;
+  using StopT = typename Line::StopT;
+
   static constexpr float kWalkSpeed = 6.0f;
 
   std::vector<Ref<SeatT>> pasengrseat;  // candidate seats, gathered at each seat choice
@@ -107,17 +99,17 @@ class CounterCustomerFamily : public ComponentT<Self> {
   bool walkWhenSeated_ = false;  // the receipt has landed: walk on once a seat is held
 };
 
-class Customer : public CounterCustomerFamily<Customer, PassengerSeats, Bus, BusStops, kCustomerLine1> {
+class Customer : public CounterCustomerFamily<Customer, BusLine1, kCustomerLine1> {
  public:
   static constexpr const char* kTypeName = "Customer";
 };
 
-class Customer2 : public CounterCustomerFamily<Customer2, Passengerseats2, Bus2, BusStops2, kCustomerLine2> {
+class Customer2 : public CounterCustomerFamily<Customer2, BusLine2, kCustomerLine2> {
  public:
   static constexpr const char* kTypeName = "Customer2";
 };
 
-class Customer3 : public CounterCustomerFamily<Customer3, Passengerseats3, Bus3, BusStops3, kCustomerLine3> {
+class Customer3 : public CounterCustomerFamily<Customer3, BusLine3, kCustomerLine3> {
  public:
   static constexpr const char* kTypeName = "Customer3";
 };
