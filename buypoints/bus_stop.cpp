@@ -34,7 +34,7 @@ void BusStops::StartSpend() {
 void BusStops::StopSpend() { cancelInvoke("Spend"); }
 
 void BusStops::Spend() {
-  if (!walletMirrorShowsMoney()) return;
+  if (!tickFindsMoney(store())) return;
   if (payStageTick(store(), kUpgrades, unlockobject, sr_number, purchaseAmount, _PlayerController.get()) < 0)
     return;
   bus_script = findInChildren<Bus>();

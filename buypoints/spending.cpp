@@ -10,6 +10,10 @@ bool walletMirrorShowsMoney() {
   return gm && gm->total_score >= 1;
 }
 
+bool tickFindsMoney(const Store& store) {
+  return walletMirrorShowsMoney() && store.getInt(kWalletKey, 0) >= 1;
+}
+
 bool chargeOneUnit(Store& store) {
   int32_t wallet = store.getInt(kWalletKey, 0);
   if (wallet < 1) return false;

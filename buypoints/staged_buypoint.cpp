@@ -38,7 +38,7 @@ void Buypoints::StartSpend() {
 void Buypoints::StopSpend() { cancelInvoke("Spend"); }
 
 void Buypoints::Spend() {
-  if (!walletMirrorShowsMoney()) return;
+  if (!tickFindsMoney(store())) return;
   int32_t s = payStageTick(store(), kStages, unlockobject, sr_number, purchaseAmount, _PlayerController.get());
   if (s < 0) return;
 

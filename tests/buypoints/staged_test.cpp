@@ -131,6 +131,28 @@ TEST(Staged, TickIntervalForOwed100And101And501) {
   checkIntervals<StopForIntervals>("BusStops");
 }
 
+// At 0.0001 s about 166 ticks run in one frame while the mirror still shows the wallet of 10.
+template <class Scene>
+void checkPaysOnlyWhatTheWalletHolds(const char* what) {
+  TestWorld w;
+  addWallet(w, 10);
+  Scene s(w, {600, 1000, 1000}, false);
+  auto& owed = s.bp ? s.bp->purchaseAmount : s.stop->purchaseAmount;
+  auto* self = s.bp ? static_cast<Component*>(s.bp) : s.stop;
+  int32_t serial = s.bp ? s.bp->sr_number[0] : s.stop->sr_number[0];
+  w.frame();
+  self->callMethod("StartSpend");
+  w.advance(1);
+  EXPECT_EQ(owed[0], 590) << what;
+  EXPECT_EQ(w.store().getInt(std::to_string(serial) + "PurchaseAmount", -1), 590) << what;
+  EXPECT_EQ(wallet(w), 0) << what;
+}
+
+TEST(Staged, EmptyStoredWalletChangesNothingWhileTheMirrorLags) {
+  checkPaysOnlyWhatTheWalletHolds<LabForIntervals>("Buypoints");
+  checkPaysOnlyWhatTheWalletHolds<StopForIntervals>("BusStops");
+}
+
 TEST(Staged, LoweredIntervalStaysForLaterVisits) {
   TestWorld w;
   addWallet(w, 100000);
