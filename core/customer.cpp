@@ -25,6 +25,7 @@ constexpr double kHandOverDelay = 1.0;
 constexpr float kJumpPower = 2.0f;
 constexpr int kJumps = 1;
 constexpr float kJumpDuration = 0.5f;
+constexpr float kSeatMoved = 0.1f;  // re-aim at the seat once it is this far from the destination
 
 SplineFollower* followerOf(const Component& c) {
   auto* f = c.getComponent<SplineFollower>();
@@ -94,6 +95,13 @@ void CUSTOMER_FAMILY::start() {
 
 CUSTOMER_TEMPLATE
 void CUSTOMER_FAMILY::update() {
+  // A seat on a bus still driving in moves with it: head for where the seat is now, not where it
+  // was when this customer paid, or it waits on the road and the bus waits for it for good.
+  if (walkingToSeat_)
+    if (NavAgent* a = agent.get())
+      if (SeatT* seat = passengerseat.get())
+        if (Vec3 at = seat->gameObject().position(); distance(at, a->destination()) > kSeatMoved)
+          a->setDestination(at);
   if (!waitingForSeat_ || !takeSeat()) return;
   waitingForSeat_ = false;
   if (walkWhenSeated_) walkToStop();
@@ -242,6 +250,7 @@ void CUSTOMER_FAMILY::CheckPlayerStay() {
   if (SplineFollower* f = followerOf(*this)) this->world().removeComponent(f);
   if (NavAgent* a = agent.get())
     if (SeatT* seat = passengerseat.get()) a->setDestination(seat->gameObject().position());
+  walkingToSeat_ = true;
   setIdle(false);
   this->cancelInvoke("CheckPlayerStay");
 }

@@ -228,5 +228,25 @@ TEST(Bus, WithEveryStopTakenWaitsAtTheSpawnPointForOneToFreeUp) {
   ASSERT_TRUE(tw.advanceUntil([&] { return !waiting->move; }, 10)) << "drives in and parks";
 }
 
+// A slow bus is still on the road when its passenger has paid: the passenger follows the seat
+// to wherever the bus parks and boards, and the bus leaves.
+TEST(Bus, APassengerSeatedOnABusStillDrivingInBoardsWhereItParks) {
+  TestWorld tw;
+  Line1 l = quietLine(tw, 1);
+  l.busTemplate->getComponent<Bus>()->speed = 2;  // parks about 20 s after it appears
+  l.counter.counter->isplayerStay = true;
+  l.stops[0].stop->isplayerStay = true;
+  Customer& c = l.passengerAt(tw, 0.9f);
+  Ref<Customer> alive(&c);
+  ASSERT_TRUE(tw.advanceUntil([&] { return c.cs == Customerstate::third_state; }, 10));
+  Bus* bus = l.busAt(0);
+  ASSERT_NE(bus, nullptr);
+  Ref<Bus> busRef(bus);
+  ASSERT_TRUE(bus->move) << "the bus is still driving in when its passenger has paid";
+  ASSERT_TRUE(tw.advanceUntil([&] { return !alive; }, 30)) << "reaches its bus and boards";
+  ASSERT_TRUE(busRef);
+  EXPECT_EQ(bus->counter, 1);
+}
+
 }  // namespace
 }  // namespace tt::test
