@@ -81,6 +81,32 @@ TEST(Bus, SeatsBodyAndBuyPointFollowTheStageCounterAndTheHandOverSendsOnePasseng
   }
 }
 
+// A save from elsewhere, or edited, may hold any counter: it reads as the nearest stage, and the
+// line goes on with buses that park, fill and hand over to the next one.
+TEST(Bus, AStageCounterOutsideTheRangeKeepsTheLineWorking) {
+  struct Case { int stored, stage; };
+  for (Case c : {Case{3, 2}, Case{-1, 0}, Case{1000, 2}}) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored);
+    TestWorld tw;
+    tw.store().setInt(stageKey(0), c.stored);
+    Line1 l = quietLine(tw, 1);
+    tw.advance(kParked);
+    Bus* bus = l.busAt(0);
+    ASSERT_NE(bus, nullptr);
+    EXPECT_FALSE(bus->move) << "parked";
+    EXPECT_EQ(bus->passengersseats, c.stage + 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(bus->upgradedcars[size_t(i)]), i == c.stage) << "body " << i;
+    EXPECT_EQ(l.stops[0].buypoint->activeSelf(), c.stage <= 1);
+    Ref<Bus> first(bus);
+    bus->counter = bus->passengersseats;
+    ASSERT_TRUE(tw.advanceUntil([&] {
+      for (Bus* b : l.buses(tw))
+        if (b != first.get() && b->reservedStop() && !b->move) return true;
+      return false;
+    }, 20)) << "the next bus takes the stop and parks";
+  }
+}
+
 TEST(Bus, RaisingTheStageCounterWhileStandingOpensTheThirdSeatWithinATenthOfASecond) {
   TestWorld tw;
   Line1 l = quietLine(tw, 1);
