@@ -32,6 +32,18 @@ SplineFollower* followerOf(const Component& c) {
   return f && f->alive() ? f : nullptr;
 }
 
+// Two customers sent off together walk side by side (the stop paths share their start), each
+// inside the other's back volume; only the one behind may wait, or both wait for ever. True when
+// `me` has walked further from its path's start (ties go to the older one).
+float walked(const SplineFollower& f) { return f.path ? f.position * f.path->length() : 0.0f; }
+bool walksAhead(const Component& me, const Component& other) {
+  SplineFollower* a = followerOf(me);
+  SplineFollower* b = followerOf(other);
+  if (!a || !b || !a->path || !b->path) return false;
+  if (walked(*a) != walked(*b)) return walked(*a) > walked(*b);
+  return me.id().index < other.id().index;
+}
+
 const std::vector<Ref<SplinePath>>& pathTable(const Gamemanager& g, int table) {
   return table == 2 ? g.paths2 : table == 3 ? g.paths3 : g.paths;
 }
@@ -162,7 +174,7 @@ void CUSTOMER_FAMILY::onTriggerStay(GameObject& other) {
   GameObject* ahead = other.parent();
   if (!f || !ahead) return;
   Self* front = ahead->getComponent<Self>();
-  if (front && front != this && front->cs == cs) {
+  if (front && front != this && front->cs == cs && !walksAhead(*this, *front)) {
     f->followSpeed = 0;
     setIdle(true);
   }
