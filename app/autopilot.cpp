@@ -294,6 +294,11 @@ void Autopilot::decide() {
       return;
     }
   }
+  // Emptied on the way by another buy point in its path: going back with the next few coins
+  // would only pay into that one again, so it serves for a while first.
+  if (committed_ && goal_.kind == Goal::Buy && wallet <= 0)
+    if (const Target* t = current(); t && distance(flat(playerPosition()), flat(t->spot)) > 1.0f)
+      cooldown_[goal_.id.key()] = now + kCooldownSeconds;
   committed_ = false;
 
   // Buy points: the cheapest one it can pay off now, and the cheapest one overall.
@@ -301,7 +306,7 @@ void Autopilot::decide() {
   const Target* cheapest = nullptr;
   for (const Target& t : seen_) {
     if (t.kind != Goal::Buy) continue;
-    if (t.owed <= wallet && (!payable || t.owed < payable->owed)) payable = &t;
+    if (t.owed <= wallet && !coolingDown(t.id) && (!payable || t.owed < payable->owed)) payable = &t;
     if (!cheapest || t.owed < cheapest->owed) cheapest = &t;
   }
 

@@ -6,11 +6,9 @@
 #include "busline/spawners.h"
 #include "buypoints/bus_stop.h"
 #include "core/draw_free.h"
-#include "core/save_keys.h"
 #include "core/tags.h"
 #include "host/object.h"
 #include "host/services.h"
-#include "host/store.h"
 #include "host/tween.h"
 #include "host/world.h"
 
@@ -61,7 +59,7 @@ template <class Self, class Line, const BusTraits& P>
 int BusFamily<Self, Line, P>::stageCounter() const {
   StopT* stop = busstop.get();
   if constexpr (P.staged) {
-    if (stop) return this->store().getInt(stageCounterKey(stop->unlockobject), 0);
+    if (stop) return stop->stage();
   }
   return 0;
 }
@@ -235,7 +233,7 @@ template class BusFamily<Bus3, BusLine3, kBusLine3>;
 
 void Bus::Upgrade() {
   if (!reservedStop()) return;
-  int stage = world().store().getInt(stageCounterKey(reservedStop()->unlockobject), 0);
+  int stage = reservedStop()->stage();
   // Net effect of "hide every body, then show the current one", without toggling the shown body
   // off and on again every 0.1 s.
   for (size_t i = 0; i < upgradedcars.size(); ++i) setActive(upgradedcars[i], int(i) == stage);

@@ -70,8 +70,8 @@ void SingleBuypointFamily<Self, P, Line>::StopSpend() { this->cancelInvoke("Spen
 
 template <class Self, const SingleBuypointTraits& P, class Line>
 void SingleBuypointFamily<Self, P, Line>::Spend() {
-  if (!walletMirrorShowsMoney(this->world())) return;
   Store& st = this->store();
+  if (!tickFindsMoney(this->world(), st)) return;
   spendamount += 1.0f;
   purchaseAmount -= 1;
   if constexpr (P.sounds) playClip(self().audiomng.get(), kTickClip);

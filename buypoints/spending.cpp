@@ -11,6 +11,10 @@ bool walletMirrorShowsMoney(const World& world) {
   return gm && gm->total_score >= 1;
 }
 
+bool tickFindsMoney(const World& world, const Store& store) {
+  return walletMirrorShowsMoney(world) && store.getInt(kWalletKey, 0) >= 1;
+}
+
 bool chargeOneUnit(Store& store) {
   int32_t wallet = store.getInt(kWalletKey, 0);
   if (wallet < 1) return false;

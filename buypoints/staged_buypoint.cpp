@@ -12,7 +12,11 @@
 namespace tt {
 
 namespace {
-constexpr StagedTraits kStages{.finalStage = Buypoints::kFinalStage};
+constexpr StagedTraits kStages{
+    .finalStage = Buypoints::kFinalStage,
+    .clampsCounter = false,
+    .restoreShowsBoughtStage = true,
+};
 }
 
 void Buypoints::start() {
@@ -23,7 +27,7 @@ void Buypoints::start() {
 void Buypoints::UnlockObject() {
   for (ObjectRef& o : objecttounlock)
     if (o) o->setActive(false);
-  int32_t t = readStage(store(), unlockobject);
+  int32_t t = readStage(store(), kStages, unlockobject);
   if (t >= 0 && size_t(t) < objecttounlock.size() && objecttounlock[size_t(t)])
     objecttounlock[size_t(t)]->setActive(true);
   if (t == kFinalStage) world().destroy(&gameObject());
@@ -34,7 +38,7 @@ int32_t Buypoints::stillOwed() const {
 }
 
 void Buypoints::StartSpend() {
-  int32_t owed = owedAt(purchaseAmount, readStage(store(), unlockobject), kStages);
+  int32_t owed = owedAt(purchaseAmount, readStage(store(), kStages, unlockobject), kStages);
   countAnimSpeed = stagedTickInterval(countAnimSpeed, owed);
   invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
 }
@@ -42,7 +46,7 @@ void Buypoints::StartSpend() {
 void Buypoints::StopSpend() { cancelInvoke("Spend"); }
 
 void Buypoints::Spend() {
-  if (!walletMirrorShowsMoney(world())) return;
+  if (!tickFindsMoney(world(), store())) return;
   int32_t s = payStageTick(store(), kStages, unlockobject, sr_number, purchaseAmount, _PlayerController.get());
   if (s < 0) return;
 
@@ -55,7 +59,7 @@ void Buypoints::Spend() {
     int32_t counter = unlockobject;
     tweens().punchScale(*objecttounlock[size_t(next)].get(), {0.1f, 1, 0.1f}, animDuration, 7, 1,
                         [w, objects, counter] {
-                          int32_t u = readStage(w->store(), counter);
+                          int32_t u = readStage(w->store(), kStages, counter);
                           if (u < 0 || size_t(u) >= objects.size() || !objects[size_t(u)]) return;
                           if (auto* box = objects[size_t(u)]->getComponent<BoxCollider>()) box->setEnabled(true);
                         });

@@ -1,5 +1,7 @@
 #include "buypoints/stages.h"
 
+#include <algorithm>
+
 #include "buypoints/spending.h"
 #include "core/player_controller.h"
 #include "core/save_keys.h"
@@ -16,6 +18,11 @@ bool covered(const std::vector<int32_t>& list, int32_t t) { return t >= 0 && siz
 
 int32_t readStage(const Store& store, int32_t unlockobject) {
   return store.getInt(stageCounterKey(unlockobject), 0);
+}
+
+int32_t readStage(const Store& store, const StagedTraits& traits, int32_t unlockobject) {
+  int32_t t = readStage(store, unlockobject);
+  return traits.clampsCounter ? std::clamp(t, 0, traits.finalStage) : t;
 }
 
 float stagedTickInterval(float current, int32_t owed) {
@@ -37,21 +44,21 @@ int32_t storedOwed(const Store& store, const StagedTraits& traits, int32_t unloc
 
 bool restoreStage(const Store& store, const StagedTraits& traits, int32_t unlockobject,
                   const std::vector<int32_t>& sr_number, std::vector<int32_t>& purchaseAmount) {
-  int32_t t = readStage(store, unlockobject);
+  int32_t t = readStage(store, traits, unlockobject);
   if (payable(purchaseAmount, t, traits) && covered(sr_number, t)) {
     int32_t& owed = purchaseAmount[size_t(t)];
     owed = store.getInt(purchaseAmountKey(sr_number[size_t(t)]), owed);
   }
   // The flag of a paid stage is stored under that stage's number, not the next one's; testing
   // only the stored stage's flag would hide a bought stage after a restart.
-  if (t > 0) return true;
+  if (traits.restoreShowsBoughtStage && t > 0) return true;
   return covered(sr_number, t) && store.hasKey(unlockedKey(sr_number[size_t(t)]));
 }
 
 int32_t payStageTick(Store& store, const StagedTraits& traits, int32_t unlockobject,
                      const std::vector<int32_t>& sr_number, std::vector<int32_t>& purchaseAmount,
                      PlayerController* player) {
-  int32_t s = readStage(store, unlockobject);
+  int32_t s = readStage(store, traits, unlockobject);
   // Past the last stage (or beyond the data) there is nothing to pay and nothing is charged.
   if (!payable(purchaseAmount, s, traits) || !covered(sr_number, s)) return -1;
   int32_t& owed = purchaseAmount[size_t(s)];

@@ -29,6 +29,19 @@ constexpr double kHandOverDelay = 1.0;
 constexpr float kJumpPower = 2.0f;
 constexpr int kJumps = 1;
 constexpr float kJumpDuration = 0.5f;
+constexpr float kSeatMoved = 0.1f;  // re-aim at the seat once it is this far from the destination
+
+// Two customers sent off together walk side by side (the stop paths share their start), each
+// inside the other's back volume; only the one behind may wait, or both wait for ever. True when
+// `me` has walked further from its path's start (ties go to the older one).
+float walked(const SplineFollower& f) { return f.path ? f.position * f.path->length() : 0.0f; }
+bool walksAhead(const Component& me, const Component& other) {
+  SplineFollower* a = liveFollower(me);
+  SplineFollower* b = liveFollower(other);
+  if (!a || !b || !a->path || !b->path) return false;
+  if (walked(*a) != walked(*b)) return walked(*a) > walked(*b);
+  return me.id().index < other.id().index;
+}
 
 }  // namespace
 
@@ -78,6 +91,13 @@ void CounterCustomerFamily<Self, Line, P>::start() {
 
 template <class Self, class Line, const CustomerTraits& P>
 void CounterCustomerFamily<Self, Line, P>::update() {
+  // A seat on a bus still driving in moves with it: head for where the seat is now, not where it
+  // was when this customer paid, or it waits on the road and the bus waits for it for good.
+  if (walkingToSeat_)
+    if (NavAgent* a = agent.get())
+      if (SeatT* seat = passengerseat.get())
+        if (Vec3 at = seat->gameObject().position(); distance(at, a->destination()) > kSeatMoved)
+          a->setDestination(at);
   if (!waitingForSeat_ || !takeSeat()) return;
   waitingForSeat_ = false;
   if (walkWhenSeated_) walkToStop();
@@ -135,7 +155,7 @@ void CounterCustomerFamily<Self, Line, P>::onTriggerStay(GameObject& other) {
   GameObject* ahead = other.parent();
   if (!f || !ahead) return;
   Self* front = ahead->getComponent<Self>();
-  if (front && front != this && front->cs == cs) holdInQueue(*f, anim.get());
+  if (front && front != this && front->cs == cs && !walksAhead(*this, *front)) holdInQueue(*f, anim.get());
 }
 
 template <class Self, class Line, const CustomerTraits& P>
@@ -220,6 +240,7 @@ void CounterCustomerFamily<Self, Line, P>::CheckPlayerStay() {
   if (SplineFollower* f = liveFollower(*this)) this->world().removeComponent(f);
   if (NavAgent* a = agent.get())
     if (SeatT* seat = passengerseat.get()) a->setDestination(seat->gameObject().position());
+  walkingToSeat_ = true;
   setIdle(false);
   this->cancelInvoke("CheckPlayerStay");
 }
