@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "buypoints/bus_stop.h"
+#include "busline/bus_stop.h"
+#include "busline/customer.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
-#include "core/customer.h"
 #include "core/gamemanager.h"
 #include "core/player_zones.h"
 #include "core/playermanager.h"

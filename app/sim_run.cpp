@@ -5,7 +5,7 @@
 #include "app/autopilot.h"
 #include "app/commands.h"
 #include "app/open_save.h"
-#include "buypoints/bus_stop.h"
+#include "busline/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
 #include "core/gamemanager.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "busline/bus_stop.h"
 #include "busline/spawners.h"
-#include "buypoints/bus_stop.h"
 #include "core/draw_free.h"
 #include "core/tags.h"
 #include "host/object.h"

@@ -1,7 +1,7 @@
 #include "busline/spawners.h"
 
+#include "busline/bus_stop.h"
 #include "busline/seats.h"
-#include "buypoints/bus_stop.h"
 #include "host/object.h"
 #include "host/services.h"
 #include "host/spline.h"

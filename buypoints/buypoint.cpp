@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "buypoints/spending.h"
 #include "busline/spawners.h"
 #include "core/save_keys.h"
+#include "core/spending.h"
 #include "core/startup.h"
 #include "host/physics.h"
 #include "host/services.h"

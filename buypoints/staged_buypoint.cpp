@@ -1,8 +1,8 @@
 #include "buypoints/staged_buypoint.h"
 
-#include "buypoints/spending.h"
-#include "buypoints/stages.h"
 #include "core/player_controller.h"
+#include "core/spending.h"
+#include "core/stages.h"
 #include "host/physics.h"
 #include "host/store.h"
 #include "host/tween.h"

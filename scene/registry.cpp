@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "buypoints/bus_stop.h"
-#include "buypoints/buypoint.h"
-#include "buypoints/staged_buypoint.h"
 #include "busline/bus.h"
+#include "busline/bus_stop.h"
+#include "busline/customer.h"
+#include "busline/customer_spawner.h"
 #include "busline/seats.h"
 #include "busline/spawners.h"
+#include "buypoints/buypoint.h"
+#include "buypoints/staged_buypoint.h"
 #include "core/ambience.h"
 #include "core/camera_follow.h"
 #include "core/cash_batch.h"
 #include "core/counter.h"
-#include "core/customer.h"
-#include "core/customer_spawner.h"
 #include "core/gamemanager.h"
 #include "core/player_controller.h"
 #include "core/playermanager.h"

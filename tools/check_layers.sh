@@ -30,6 +30,7 @@ allowed() {
 
 bad=0
 for dir in host core busline rooms paperwork buypoints scene app; do
+  [ -d "$dir" ] || continue
   ok=$(allowed "$dir")
   # file:line:#include "folder/..."
   for hit in $(grep -rnoE '^#include "[a-z_]+/' "$dir" --include='*.h' --include='*.cpp' | tr -d ' '); do

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "app/render/fills.h"
-#include "buypoints/bus_stop.h"
-#include "buypoints/stages.h"
+#include "busline/bus_stop.h"
 #include "buypoints/staged_buypoint.h"
+#include "core/stages.h"
 #include "host/frontend.h"
 #include "host/object.h"
 #include "host/world.h"

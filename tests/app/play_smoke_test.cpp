@@ -15,7 +15,7 @@
 #include "app/render/props.h"
 #include "app/render/session.h"
 #include "app/render/thumb_stick.h"
-#include "buypoints/bus_stop.h"
+#include "busline/bus_stop.h"
 #include "host/frontend.h"
 #include "host/store.h"
 #include "host/world.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/sim_run.h"
-#include "buypoints/bus_stop.h"
+#include "busline/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
 #include "host/object.h"

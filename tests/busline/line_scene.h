@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "busline/bus.h"
+#include "busline/bus_stop.h"
+#include "busline/customer.h"
 #include "busline/seats.h"
 #include "busline/spawners.h"
-#include "buypoints/bus_stop.h"
 #include "core/counter.h"
-#include "core/customer.h"
 #include "core/gamemanager.h"
 #include "host/nav.h"
 #include "host/spline.h"

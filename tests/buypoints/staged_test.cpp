@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "busline/bus.h"
+#include "busline/bus_stop.h"
 #include "busline/spawners.h"
-#include "buypoints/bus_stop.h"
 #include "buypoints/staged_buypoint.h"
 #include "host/tween.h"
 #include "rooms/digital_lab.h"

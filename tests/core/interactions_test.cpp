@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "buypoints/bus_stop.h"
+#include "busline/bus_stop.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
 #include "core/counter.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "busline/bus.h"
-#include "buypoints/bus_stop.h"
+#include "busline/bus_stop.h"
+#include "busline/customer.h"
 #include "buypoints/buypoint.h"
 #include "buypoints/staged_buypoint.h"
-#include "core/customer.h"
 #include "core/gamemanager.h"
 #include "host/store.h"
 #include "rooms/digital_lab.h"

@@ -1,10 +1,10 @@
-#include "core/customer.h"
+#include "busline/customer.h"
 
 #include <string>
 
 #include "busline/bus.h"
+#include "busline/bus_stop.h"
 #include "busline/seats.h"
-#include "buypoints/bus_stop.h"
 #include "core/animation_names.h"
 #include "core/counter.h"
 #include "core/draw_free.h"

@@ -1,4 +1,4 @@
-#include "buypoints/spending.h"
+#include "core/spending.h"
 
 #include "core/gamemanager.h"
 #include "host/store.h"

@@ -1,10 +1,10 @@
-#include "buypoints/stages.h"
+#include "core/stages.h"
 
 #include <algorithm>
 
-#include "buypoints/spending.h"
 #include "core/player_controller.h"
 #include "core/save_keys.h"
+#include "core/spending.h"
 #include "host/store.h"
 
 namespace tt {

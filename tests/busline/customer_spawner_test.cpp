@@ -2,7 +2,7 @@
 // markers each kind counts; no marker at all; releases asked for from outside.
 #include <gtest/gtest.h>
 
-#include "core/customer_spawner.h"
+#include "busline/customer_spawner.h"
 #include "tests/busline/line_scene.h"
 
 namespace tt::test {

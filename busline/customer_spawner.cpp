@@ -1,8 +1,8 @@
-#include "core/customer_spawner.h"
+#include "busline/customer_spawner.h"
 
 #include <type_traits>
 
-#include "core/customer.h"
+#include "busline/customer.h"
 #include "host/object.h"
 #include "host/services.h"
 #include "host/world.h"

@@ -1,10 +1,10 @@
-#include "buypoints/bus_stop.h"
+#include "busline/bus_stop.h"
 
-#include "buypoints/spending.h"
-#include "buypoints/stages.h"
 #include "busline/bus.h"
 #include "busline/spawners.h"
 #include "core/player_controller.h"
+#include "core/spending.h"
+#include "core/stages.h"
 #include "host/store.h"
 #include "host/tween.h"
 #include "host/world.h"
