@@ -231,6 +231,8 @@ class SqliteBackend final : public StoreBackend {
     del_.reset();
     begin_.reset();
     commit_.reset();
+    pageCount_.reset();
+    settledPages_ = 0;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     ready_ = false;
@@ -261,6 +263,7 @@ class SqliteBackend final : public StoreBackend {
       SqlFailure failure{SQLITE_OK, ""};
       try {
         write(changes);
+        settleGrowth();
         return true;
       } catch (const Unreadable& u) {
         failure = {SQLITE_CORRUPT, u.why};
@@ -345,8 +348,10 @@ class SqliteBackend final : public StoreBackend {
   bool ready(std::string& error) {
     if (ready_) return true;
     try {
-      Statement wal(db_, "PRAGMA journal_mode = WAL");
-      if (!wal.step() || wal.text(0) != "wal") throw SqlFailure{SQLITE_CANTOPEN, "cannot switch to WAL mode"};
+      {
+        Statement wal(db_, "PRAGMA journal_mode = WAL");
+        if (!wal.step() || wal.text(0) != "wal") throw SqlFailure{SQLITE_CANTOPEN, "cannot switch to WAL mode"};
+      }
       // NORMAL in WAL mode: a crashed process loses nothing committed; only a power cut may lose
       // the last moments, and the file stays consistent either way.
       exec(db_, "PRAGMA synchronous = NORMAL");
@@ -359,6 +364,8 @@ class SqliteBackend final : public StoreBackend {
       del_ = std::make_unique<Statement>(db_, "DELETE FROM progress WHERE key = ?1");
       begin_ = std::make_unique<Statement>(db_, "BEGIN IMMEDIATE");
       commit_ = std::make_unique<Statement>(db_, "COMMIT");
+      pageCount_ = std::make_unique<Statement>(db_, "PRAGMA page_count");
+      settleGrowth();
       // From here on a busy file fails the frame at once (and the next frame tries again) rather
       // than stalling the game.
       sqlite3_busy_timeout(db_, 0);
@@ -388,6 +395,18 @@ class SqliteBackend final : public StoreBackend {
     hasSums_ = true;
   }
 
+  // When the save has grown (new keys), its new pages go into the file at once, while the log is
+  // still small: emptying a full log later needs the file to have its room already, and a nearly
+  // full disk may not give it then.
+  void settleGrowth() {
+    pageCount_->step();
+    int64_t pages = pageCount_->integer(0);
+    pageCount_->run();  // to the end, ready for the next use
+    if (pages <= settledPages_) return;
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+      settledPages_ = pages;
+  }
+
   void write(const std::vector<StoreChange>& changes) {
     begin_->run();
     Statement& put = *put_;
@@ -414,7 +433,8 @@ class SqliteBackend final : public StoreBackend {
   std::string vfs_;
   std::unique_ptr<SaveLock> lock_;  // first in, last out: held for as long as the file is open
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> put_, del_, begin_, commit_;
+  std::unique_ptr<Statement> put_, del_, begin_, commit_, pageCount_;
+  int64_t settledPages_ = 0;  // pages known to be in the file itself, not only in its log
   std::map<std::string, StoreValue, std::less<>> loaded_;
   bool haveLoaded_ = false;
   bool hasSums_ = false;

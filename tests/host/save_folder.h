@@ -42,6 +42,17 @@ class SaveFolder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // Moves the folder to a memory file system where there is one, for tests that open or flush
+  // thousands of times: syncs cost nothing there.
+  void useMemoryDisk() {
+    if (!fs::is_directory("/dev/shm")) return;
+    std::string tmpl = "/dev/shm/tt-store-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    fs::remove_all(dir_);
+    dir_ = tmpl;
+    path_ = (dir_ / "progress.db").string();
+  }
+
   Store open(std::string* warning = nullptr, const char* vfs = nullptr) {
     return Store(makeSqliteBackend(path_, warning, vfs));
   }
