@@ -377,6 +377,7 @@ async function main() {
     else {
       await testPage(browser, url, o.out);
       await testWithoutStorage(browser, url, o.out);
+      await testRefusedStorage(browser, url, o.out);
     }
   } finally {
     await browser.close();
