@@ -63,17 +63,17 @@ void Store::deleteKey(std::string_view key) {
 void Store::markChanged(std::string_view key, const StoreValue* value) {
   auto it = pending_.find(key);
   if (it == pending_.end()) it = pending_.emplace(std::string(key), Pending{}).first;
-  it->second.value = value;  // map nodes stay put, and only deleteKey erases (and clears this)
+  it->second.value = value;  // values_'s nodes stay put, and only deleteKey erases (and clears this)
   if (!it->second.dirty) {
     it->second.dirty = true;
-    dirty_.push_back(it);
+    dirty_.push_back(&*it);
   }
 }
 
 bool Store::flush() {
   if (dirty_.empty()) return true;
   changes_.clear();
-  for (auto it : dirty_) changes_.push_back({it->first, it->second.value});
+  for (auto* p : dirty_) changes_.push_back({p->first, p->second.value});
   std::string error;
   bool ok = backend_->commit(changes_, error);
   changes_.clear();  // its views must not outlive this call
@@ -85,7 +85,7 @@ bool Store::flush() {
     ++failedFlushes_;
     return false;
   }
-  for (auto it : dirty_) it->second.dirty = false;
+  for (auto* p : dirty_) p->second.dirty = false;
   dirty_.clear();
   lastError_.clear();
   failing_ = false;

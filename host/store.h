@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <functional>
 #include <stdexcept>
@@ -118,13 +119,18 @@ class Store {
     const StoreValue* value = nullptr;  // into values_; null: deleted
     bool dirty = false;
   };
-  using PendingMap = std::map<std::string, Pending, std::less<>>;
+  // Hashed: looked up on every write of a frame, beside values_.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using PendingMap = std::unordered_map<std::string, Pending, KeyHash, std::equal_to<>>;
   void put(std::string_view key, StoreValue v);
   void markChanged(std::string_view key, const StoreValue* value);
   std::unique_ptr<StoreBackend> backend_;
   std::map<std::string, StoreValue, std::less<>> values_;
   PendingMap pending_;
-  std::vector<PendingMap::iterator> dirty_;  // in order of first change
+  std::vector<PendingMap::value_type*> dirty_;  // in order of first change; elements outlive rehashes
   std::vector<StoreChange> changes_;         // reused by every flush
   std::string lastError_;
   bool failing_ = false;

@@ -1,5 +1,5 @@
 // The checksum the save back ends keep beside what they store, so a damaged save is caught when it
-// is read instead of loading as a different game. FNV-1a, 64 bits, with a final mix.
+// is read instead of loading as a different game. FNV-1a over bytes, 64 bits, with a final mix.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -15,8 +15,10 @@ class StoreHash {
     for (unsigned char c : s) h_ = (h_ ^ c) * 0x100000001b3ull;
     return *this;
   }
+  // A whole number in one step (the final mix spreads it).
   StoreHash& number(uint64_t v) {
-    for (int i = 0; i < 8; ++i) h_ = (h_ ^ ((v >> (8 * i)) & 0xff)) * 0x100000001b3ull;
+    h_ = (h_ ^ v) * 0x9e3779b97f4a7c15ull;
+    h_ ^= h_ >> 29;
     return *this;
   }
   uint64_t value() const {

@@ -90,7 +90,9 @@ TEST(SaveNotice, SimOnAReadOnlySaveSaysWhyAndExitsWithOne) {
   fs::path err = dir / "stderr.txt";
   auto ran = tt::test::runProgram("sim --seconds 20 --autopilot --json --scene " + kOneLine + " --save " + save, "",
                                   err.string());
-  if (immutable) EXPECT_EQ(std::system(("chattr -i '" + save + "'").c_str()), 0);
+  if (immutable) {
+    EXPECT_EQ(std::system(("chattr -i '" + save + "'").c_str()), 0);
+  }
   EXPECT_EQ(ran.rc, 1);
   EXPECT_NE(ran.out.find("\"store\""), std::string::npos) << "the summary is still printed";
   std::string said = slurp(err);
