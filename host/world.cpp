@@ -869,7 +869,8 @@ void World::step(double dt) {
   // 6. after every frame
   dispatchHook(1, &Component::lateUpdate);
 
-  // 7. one transaction for the frame's store writes
+  // 7. one transaction for the frame's store writes. A failed one stays pending for the next
+  // frame; the store keeps why (Store::failing), which the front ends show and sim reports.
   store_->flush();
 }
 
