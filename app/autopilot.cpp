@@ -115,9 +115,8 @@ void Autopilot::look() {
     seen_[it->second].who.push_back(customer.key());
   };
   auto stopSpotTag = [](const GameObject& stop) -> const char* {
-    if (stop.getComponent<BusStops>()) return tags::Playerposatbusstop;
-    if (stop.getComponent<BusStops2>()) return tags::Playerbusstop2;
-    return tags::Playerbusstop3;
+    WaitingSpot* w = waitingSpotOf(stop);
+    return w ? w->spotTag() : tags::Playerbusstop3;
   };
   auto counterCustomer = [&](auto* c) {
     if (!c) return;

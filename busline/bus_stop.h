@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "busline/bus_line.h"
 #include "core/player_zones.h"
 #include "core/tags.h"
 #include "host/component.h"
@@ -57,7 +58,7 @@ class BusStops : public ComponentT<BusStops>, public SpendZone, public WaitingSp
   const char* zoneTag() const override { return tags::BuyPoint; }
   bool zoneIsChild() const override { return true; }
   int32_t stillOwed() const override;
-  const char* spotTag() const override { return tags::Playerposatbusstop; }
+  const char* spotTag() const override { return BusLine1::spotTag; }
   void setPlayerPresent(bool present) override { isplayerStay = present; }
   void StartSpend() override;
   void StopSpend() override;
@@ -99,13 +100,13 @@ class PlainBusStop : public ComponentT<Self>, public WaitingSpot {
 class BusStops2 : public PlainBusStop<BusStops2> {
  public:
   static constexpr const char* kTypeName = "BusStops2";
-  static constexpr const char* kSpotTag = tags::Playerbusstop2;
+  static constexpr const char* kSpotTag = BusLine2::spotTag;
 };
 
 class BusStops3 : public PlainBusStop<BusStops3> {
  public:
   static constexpr const char* kTypeName = "BusStops3";
-  static constexpr const char* kSpotTag = tags::Playerbusstop3;
+  static constexpr const char* kSpotTag = BusLine3::spotTag;
 };
 
 }  // namespace tt

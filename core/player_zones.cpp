@@ -30,4 +30,8 @@ WaitingSpot* waitingSpotAt(const GameObject& spot) {
   return firstOn<WaitingSpot>(*parent, [&](WaitingSpot& w) { return spot.tag == w.spotTag(); });
 }
 
+WaitingSpot* waitingSpotOf(const GameObject& o) {
+  return firstOn<WaitingSpot>(o, [](WaitingSpot&) { return true; });
+}
+
 }  // namespace tt

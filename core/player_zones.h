@@ -38,5 +38,7 @@ class WaitingSpot {
 SpendZone* spendZoneAt(const GameObject& zone);
 // Whose waiting spot `spot` is, or null.
 WaitingSpot* waitingSpotAt(const GameObject& spot);
+// The owner of a waiting spot on `o` itself (a bus stop), or null.
+WaitingSpot* waitingSpotOf(const GameObject& o);
 
 }  // namespace tt
