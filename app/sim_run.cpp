@@ -5,10 +5,7 @@
 #include "app/autopilot.h"
 #include "app/commands.h"
 #include "app/open_save.h"
-#include "busline/bus_stop.h"
-#include "buypoints/buypoint.h"
-#include "buypoints/staged_buypoint.h"
-#include "core/gamemanager.h"
+#include "core/player_zones.h"
 #include "core/save_keys.h"
 #include "host/object.h"
 #include "host/services.h"
@@ -26,11 +23,6 @@ void walk(World& w, ObjectId id, const std::function<void(GameObject&)>& fn) {
   if (!o) return;
   fn(*o);
   for (ObjectId c : std::vector<ObjectId>(o->children())) walk(w, c, fn);
-}
-
-template <class T>
-std::string describe(World& w, const T& c) {
-  return std::string(T::kTypeName) + " " + w.pathOf(c.gameObject());
 }
 
 }  // namespace
@@ -81,33 +73,16 @@ int32_t SimRun::wallet() const { return world_->store().getInt(kWalletKey, 0); }
 
 void SimRun::indexBuyPoints() {
   // Runs before any start hook, so the owed amounts are still the scene's prices.
-  auto single = [&](auto* b, bool lastTickFree) {
-    if (!b) return;
-    // The second and third line's buy points do not charge the tick that completes them.
-    int32_t price = b->purchaseAmount;
-    sellable_.push_back({describe(*world_, *b), unlockedKey(b->sr_number), 0,
-                         purchaseAmountKey(b->sr_number), price, price - (lastTickFree ? 1 : 0), 0});
-  };
-  // Stages are told apart by the stage counter, not by their unlocked flags: a scene may give
-  // several stages one serial number.
-  auto staged = [&](auto* b, int stages, const char* word) {
-    if (!b) return;
-    for (int s = 1; s <= stages; ++s) {
-      size_t t = size_t(s - 1);
-      int32_t price = t < b->purchaseAmount.size() ? b->purchaseAmount[t] : 0;
-      std::string owedKey = t < b->sr_number.size() ? purchaseAmountKey(b->sr_number[t]) : "";
-      sellable_.push_back({describe(*world_, *b) + " " + word + " " + std::to_string(s),
-                           stageCounterKey(b->unlockobject), s, owedKey, price, price, 0});
-    }
-  };
   forEachObject(*world_, [&](GameObject& o) {
-    single(o.getComponent<Simple_Buypoints>(), false);
-    single(o.getComponent<Simple_Buypoints2>(), true);
-    single(o.getComponent<Simple_Buypoints3>(), true);
-    single(o.getComponent<Newworld_buypoint>(), false);
-    single(o.getComponent<Disscusion_buypoints>(), false);
-    staged(o.getComponent<Buypoints>(), Buypoints::kFinalStage, "stage");
-    staged(o.getComponent<BusStops>(), BusStops::kFinalStage, "upgrade");
+    for (ComponentId cid : o.componentIds()) {
+      Component* c = world_->get(cid);
+      auto* zone = dynamic_cast<SpendZone*>(c);
+      if (!zone) continue;
+      std::string what = std::string(c->typeName()) + " " + world_->pathOf(o);
+      for (const Sale& sale : zone->sales())
+        sellable_.push_back({sale.label.empty() ? what : what + " " + sale.label, sale.key, sale.stage,
+                             sale.owedKey, sale.scenePrice, sale.price, 0});
+    }
   });
   for (Sellable& s : sellable_) s.paidAtStart = sold(s) ? 0 : paidSoFar(s);
 }

@@ -38,6 +38,10 @@ int32_t BusStops::stillOwed() const {
   return storedOwed(store(), kUpgrades, unlockobject, sr_number, purchaseAmount);
 }
 
+std::vector<Sale> BusStops::sales() const {
+  return stagedSales(kUpgrades, "upgrade", unlockobject, sr_number, purchaseAmount);
+}
+
 void BusStops::StartSpend() {
   countAnimSpeed = stagedTickInterval(countAnimSpeed, owedAt(purchaseAmount, stage(), kUpgrades));
   invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);

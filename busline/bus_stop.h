@@ -58,6 +58,7 @@ class BusStops : public ComponentT<BusStops>, public SpendZone, public WaitingSp
   const char* zoneTag() const override { return tags::BuyPoint; }
   bool zoneIsChild() const override { return true; }
   int32_t stillOwed() const override;
+  std::vector<Sale> sales() const override;
   const char* spotTag() const override { return BusLine1::spotTag; }
   void setPlayerPresent(bool present) override { isplayerStay = present; }
   void StartSpend() override;

@@ -6,6 +6,7 @@
 
 #include "busline/bus_line.h"
 #include "core/player_zones.h"
+#include "core/save_keys.h"
 #include "core/tags.h"
 #include "host/component.h"
 #include "host/frontend.h"
@@ -124,6 +125,11 @@ class SingleBuypointFamily : public ComponentT<Self>, public SpendZone {
 
   const char* zoneTag() const override { return P.zoneTag; }
   int32_t stillOwed() const override { return purchaseAmount; }
+  std::vector<Sale> sales() const override {
+    // A kind that does not charge the completing tick sells for one less than its price.
+    int64_t free = P.charge == WalletCharge::NotWhenOwedBelowOne ? 1 : 0;
+    return {{"", unlockedKey(sr_number), 0, purchaseAmountKey(sr_number), purchaseAmount, purchaseAmount - free}};
+  }
   void StartSpend() override;
   void StopSpend() override;
   void Spend();

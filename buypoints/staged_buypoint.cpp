@@ -37,6 +37,10 @@ int32_t Buypoints::stillOwed() const {
   return storedOwed(store(), kStages, unlockobject, sr_number, purchaseAmount);
 }
 
+std::vector<Sale> Buypoints::sales() const {
+  return stagedSales(kStages, "stage", unlockobject, sr_number, purchaseAmount);
+}
+
 void Buypoints::StartSpend() {
   int32_t owed = owedAt(purchaseAmount, readStage(store(), kStages, unlockobject), kStages);
   countAnimSpeed = stagedTickInterval(countAnimSpeed, owed);

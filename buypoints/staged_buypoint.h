@@ -42,6 +42,7 @@ class Buypoints : public ComponentT<Buypoints>, public SpendZone {
 
   const char* zoneTag() const override { return tags::Staged_buypoint; }
   int32_t stillOwed() const override;
+  std::vector<Sale> sales() const override;
   void StartSpend() override;
   void StopSpend() override;
   void Spend();

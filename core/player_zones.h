@@ -3,10 +3,22 @@
 // tells its owner the player is there.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tt {
 
 class GameObject;
+
+// One thing a spend zone sells, as the save records it (for the sim's books and tools).
+struct Sale {
+  std::string label;     // "" for a single purchase, else which stage ("stage 2", "upgrade 1")
+  std::string key;       // single: its unlocked flag; staged: its stage counter
+  int stage = 0;         // staged: the counter value this purchase reaches (1..)
+  std::string owedKey;   // where its owed amount is stored while it is being paid
+  int32_t scenePrice = 0;  // the owed amount when nothing is paid
+  int64_t price = 0;       // what buying it takes from the wallet
+};
 
 class SpendZone {
  public:
@@ -18,6 +30,8 @@ class SpendZone {
   virtual void StopSpend() = 0;
   // What the current purchase still asks, 0 once everything here is bought.
   virtual int32_t stillOwed() const = 0;
+  // Everything sold here, read before the first frame (while owed amounts are the scene's prices).
+  virtual std::vector<Sale> sales() const = 0;
 
  protected:
   ~SpendZone() = default;

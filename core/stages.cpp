@@ -35,6 +35,20 @@ int32_t owedAt(const std::vector<int32_t>& purchaseAmount, int32_t t, const Stag
   return payable(purchaseAmount, t, traits) ? purchaseAmount[size_t(t)] : 0;
 }
 
+std::vector<Sale> stagedSales(const StagedTraits& traits, const char* word, int32_t unlockobject,
+                              const std::vector<int32_t>& sr_number, const std::vector<int32_t>& purchaseAmount) {
+  // Stages are told apart by the stage counter, not by their unlocked flags: a scene may give
+  // several stages one serial number.
+  std::vector<Sale> out;
+  for (int s = 1; s <= traits.finalStage; ++s) {
+    size_t t = size_t(s - 1);
+    int32_t price = t < purchaseAmount.size() ? purchaseAmount[t] : 0;
+    std::string owedKey = t < sr_number.size() ? purchaseAmountKey(sr_number[t]) : "";
+    out.push_back({std::string(word) + " " + std::to_string(s), stageCounterKey(unlockobject), s, owedKey, price, price});
+  }
+  return out;
+}
+
 int32_t storedOwed(const Store& store, const StagedTraits& traits, int32_t unlockobject,
                    const std::vector<int32_t>& sr_number, const std::vector<int32_t>& purchaseAmount) {
   int32_t t = readStage(store, unlockobject);

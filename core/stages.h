@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/player_zones.h"
+
 namespace tt {
 
 class Store;
@@ -30,6 +32,10 @@ int32_t readStage(const Store& store, const StagedTraits& traits, int32_t unlock
 float stagedTickInterval(float current, int32_t owed);
 // Owed amount of stage t, or 0 when t is not a payable stage the data covers.
 int32_t owedAt(const std::vector<int32_t>& purchaseAmount, int32_t t, const StagedTraits& traits);
+
+// The stages as sales, each named `word` and its number ("upgrade 1").
+std::vector<Sale> stagedSales(const StagedTraits& traits, const char* word, int32_t unlockobject,
+                              const std::vector<int32_t>& sr_number, const std::vector<int32_t>& purchaseAmount);
 
 // What the current stage still asks as stored (its scene price until a first payment), or 0 once
 // every stage is bought or when the data does not cover the stage.
