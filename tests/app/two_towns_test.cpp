@@ -27,6 +27,18 @@ std::string books(const SimRun& run) {
   return out.str();
 }
 
+// "" when equal, else the first line that differs (the books are long).
+std::string firstDifference(const std::string& got, const std::string& want) {
+  std::istringstream a(got), b(want);
+  std::string x, y;
+  for (int line = 1;; ++line) {
+    bool moreA = bool(std::getline(a, x)), moreB = bool(std::getline(b, y));
+    if (!moreA && !moreB) return "";
+    if (!moreA || !moreB || x != y)
+      return "line " + std::to_string(line) + ": \"" + x + "\", alone \"" + y + "\"";
+  }
+}
+
 std::string alone(uint64_t seed) {
   SimRun run({kTown, seed, true, ""});
   EXPECT_TRUE(run.ok());
@@ -46,8 +58,8 @@ TEST(TwoTowns, SideBySideEachPlaysAsAlone) {
     a.frame();
     b.frame();
   }
-  EXPECT_EQ(books(a), first);
-  EXPECT_EQ(books(b), second);
+  EXPECT_EQ(firstDifference(books(a), first), "") << "seed 1 beside seed 2";
+  EXPECT_EQ(firstDifference(books(b), second), "") << "seed 2 beside seed 1";
 }
 
 }  // namespace
