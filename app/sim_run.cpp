@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/autopilot.h"
+#include "app/next_step.h"
 #include "app/commands.h"
 #include "buypoints/bus_stop.h"
 #include "buypoints/buypoint.h"
@@ -18,8 +19,6 @@ namespace tt::app {
 namespace {
 
 constexpr int kCensusFrames = 30;  // customers and buses live for many seconds; twice a second is enough
-
-uint64_t keyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.gen; }
 
 void walk(World& w, ObjectId id, const std::function<void(GameObject&)>& fn) {
   GameObject* o = w.get(id);

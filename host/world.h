@@ -158,6 +158,7 @@ class World {
   Physics& physics() { return *physics_; }
   Navigation& navigation() { return *navigation_; }
   Store& store() { return *store_; }
+  const Store& store() const { return *store_; }
   Random& random() { return *random_; }
   Log& log() { return *log_; }
   Analytics& analytics() { return *analytics_; }
