@@ -63,7 +63,19 @@ const char* stopSpotTag(const GameObject& stop) {
   return "Playerbusstop3";
 }
 
+constexpr std::string_view kBuyTags[] = {"Simplelab_buypoint", "Simplelab_buypoint2", "Simplelab_buypoints3",
+                                         "NewWorld_buypoint", "Disscusion_buypoint", "Staged_buypoint", "BuyPoint"};
+constexpr std::string_view kSpotTags[] = {"Table_holder", "Playerposatbusstop", "Playerbusstop2", "Playerbusstop3"};
+
 }  // namespace
+
+bool isZoneTag(std::string_view tag) {
+  for (std::string_view t : kBuyTags)
+    if (t == tag) return true;
+  for (std::string_view t : kSpotTags)
+    if (t == tag) return true;
+  return false;
+}
 
 TownView TownReader::look() {
   TownView view;

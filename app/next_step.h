@@ -3,6 +3,7 @@
 // autopilot plans on this view; the on-screen guide names one next step from it.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "app/scene_kinds.h"
@@ -57,6 +58,10 @@ struct Step {
   Vec3 spot;
 };
 Step nextStep(const TownView& view, int32_t wallet, Vec3 player, const std::vector<Place>& counters = {});
+
+// Tags of the floor zones that answer the player: counters' service zones, stops' pay spots and
+// buy points.
+bool isZoneTag(std::string_view tag);
 
 // Every service zone of a counter in the scene, waiting or not (the guide's fallback).
 std::vector<Place> counterZones(const World& world);

@@ -153,6 +153,15 @@ class Visual : public ComponentT<Visual> {
   }
 };
 
+// Settings of the front ends' newcomer guide (an arrow to the next step): it stops showing once
+// this many things are bought.
+class GuideSettings : public ComponentT<GuideSettings> {
+ public:
+  static constexpr const char* kTypeName = "GuideSettings";
+  int32_t hideAfterPurchases = 3;
+  void fields(FieldVisitor& v) override { v("hideAfterPurchases", hideAfterPurchases); }
+};
+
 class Camera : public ComponentT<Camera> {
  public:
   static constexpr const char* kTypeName = "Camera";
