@@ -17,6 +17,7 @@ function options() {
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === "--frame-times") o.frameTimes = true;
     else if (["--web", "--out", "--chromium", "--ratio"].includes(argv[i])) o[argv[i].slice(2)] = argv[++i];
+    else if (argv[i] === "--newcomer") o.newcomer = true;
     else throw new Error("unknown option " + argv[i]);
   }
   for (const k of ["web", "out", "chromium"]) if (!o[k]) throw new Error("missing --" + k);
@@ -317,17 +318,91 @@ async function measureFrameTimes(browser, url, out, ratio) {
   console.log(`game work per frame (step + draw calls): ${figure(times.work)}`);
 }
 
+// A newcomer on a fresh save, touch only, steering toward whatever the guide points at (as the
+// page reports it) and letting go once there. Prints the game time of the first money and the
+// first purchase, and checks the sounds and vibrations the page started meanwhile.
+async function newcomerRun(browser, url, out) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  await context.addInitScript(() => {
+    window.ttVibrations = 0;
+    navigator.vibrate = () => { ++window.ttVibrations; return true; };
+  });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(String(e)));
+  try {
+    await page.goto(url);
+    await waitForGame(page);
+    const thumb = { x: 195, y: 620 };
+    const touch = (type, p) => cdp.send("Input.dispatchTouchEvent",
+      { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 8, radiusY: 8, force: 1 }] : [] });
+    let held = false, firstMoney = -1, firstPurchase = -1, chimeWhileTicking = false;
+    const shots = { "guide-arrow.png": false, "guide-edge.png": false, "guide-lit-zone.png": false, "guide-stack.png": false };
+    await page.screenshot({ path: path.join(out, "guide-arrow.png") });
+    shots["guide-arrow.png"] = true;
+    for (let i = 0; i < 4000 && (firstPurchase < 0 || !shots["guide-stack.png"]); ++i) {
+      const [s, g] = await page.evaluate(() => [window.ticketTown.state(), window.ticketTown.guide()]);
+      const t = s.steps / 60;
+      if (firstMoney < 0 && s.wallet > 0) firstMoney = t;
+      if (firstPurchase < 0 && g.purchases > 0) firstPurchase = t;
+      if (t > 120) break;
+      if (g.mark === 2 && !shots["guide-edge.png"]) {
+        await page.screenshot({ path: path.join(out, "guide-edge.png") });
+        shots["guide-edge.png"] = true;
+      }
+      if (g.bills >= 4 && !shots["guide-stack.png"]) {
+        await page.screenshot({ path: path.join(out, "guide-stack.png") });
+        shots["guide-stack.png"] = true;
+      }
+      const dx = g.target.x - s.player.x, dz = g.target.z - s.player.z;
+      const dist = Math.hypot(dx, dz);
+      if (!g.visible || dist < 0.3) {
+        if (held) await touch("touchEnd", null), held = false;
+        if (!g.visible && g.kind === 1 && !shots["guide-lit-zone.png"] && dist < 0.9) {
+          await page.screenshot({ path: path.join(out, "guide-lit-zone.png") });
+          shots["guide-lit-zone.png"] = true;
+        }
+      } else {
+        // Full deflection far away, gentler close by so the thumb stops on the spot.
+        const r = 90 * Math.min(1, Math.max(0.35, dist / 1.5));
+        const to = { x: thumb.x + (dx / dist) * r, y: thumb.y - (dz / dist) * r };
+        if (!held) await touch("touchStart", thumb), held = true;
+        await touch("touchMove", to);
+      }
+      await pageFrames(page, 2);
+    }
+    if (held) await touch("touchEnd", null);
+    const g = await page.evaluate(() => window.ticketTown.guide());
+    const vibrations = await page.evaluate(() => window.ttVibrations);
+    console.log(`first money: ${firstMoney.toFixed(1)} s`);
+    console.log(`first purchase: ${firstPurchase.toFixed(1)} s`);
+    console.log(`sounds started: ${JSON.stringify(g.sounds)}, navigator.vibrate calls: ${vibrations}`);
+    check(firstMoney >= 0 && firstMoney < 25, "a newcomer following the guide has money within 25 s of game time", firstMoney);
+    check(firstPurchase >= 0 && firstPurchase < 40, "and makes a first purchase within 40 s", firstPurchase);
+    check(g.sounds.pickup > 0 && g.sounds.chime > 0 && g.sounds.bus > 0, "pickups, the purchase chime and the buses were heard", g.sounds);
+    check(vibrations > 0 && g.vibrations === vibrations, "the phone vibrated (pickups, purchase)", { vibrations, page: g.vibrations });
+    check(pageErrors.length === 0, "the newcomer run raised no script errors", pageErrors);
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const o = options();
   fs.mkdirSync(o.out, { recursive: true });
   const { server, url } = await serve(o.web);
   const browser = await chromium.launch({ executablePath: o.chromium, headless: true,
-    args: ["--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"] });
+    args: ["--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+      "--autoplay-policy=no-user-gesture-required"] });
   try {
     if (o.frameTimes) await measureFrameTimes(browser, url, o.out, Number(o.ratio) || PHONE.ratio);
+    else if (o.newcomer) await newcomerRun(browser, url, o.out);
     else {
       await testPage(browser, url, o.out);
       await testWithoutStorage(browser, url, o.out);
+      await newcomerRun(browser, url, o.out);
     }
   } finally {
     await browser.close();
