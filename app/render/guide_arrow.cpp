@@ -15,7 +15,7 @@ namespace {
 
 constexpr Rgba kArrow{1.0f, 0.82f, 0.15f, 1};
 constexpr Rgba kOutline{0.1f, 0.12f, 0.18f, 0.9f};
-constexpr float kArrowHeight = 2.4f;  // world units over the spot, clear of the customers' heads
+constexpr float kArrowHeight = 1.3f;  // world units over the spot: close enough to read as "here"
 
 // An arrow pointing along (dx, dy) with its tip at (x, y), `size` pixels long.
 void arrow(Overlay& o, float x, float y, float dx, float dy, float size, Rgba fill) {
