@@ -65,6 +65,7 @@ const char* stopSpotTag(const GameObject& stop) {
 
 constexpr std::string_view kBuyTags[] = {"Simplelab_buypoint", "Simplelab_buypoint2", "Simplelab_buypoints3",
                                          "NewWorld_buypoint", "Disscusion_buypoint", "Staged_buypoint", "BuyPoint"};
+// The counters' service zone first, then the stops' pay spots.
 constexpr std::string_view kSpotTags[] = {"Table_holder", "Playerposatbusstop", "Playerbusstop2", "Playerbusstop3"};
 
 }  // namespace
@@ -186,6 +187,19 @@ std::vector<Place> counterZones(const World& world) {
   return out;
 }
 
+std::vector<Place> floorZones(const World& world) {
+  std::vector<Place> out;
+  world.forEachActiveInScene([&](GameObject& o) {
+    if (!isZoneTag(o.tag) || !participates(o)) return true;
+    StepKind kind = o.tag == kSpotTags[0] ? StepKind::Counter : StepKind::Buy;
+    for (std::string_view t : kSpotTags)
+      if (t == o.tag && t != kSpotTags[0]) kind = StepKind::Stop;
+    out.push_back({kind, o.id(), centreOf(o), 0, 0, {}});
+    return true;
+  });
+  return out;
+}
+
 Step nextStep(const TownView& view, int32_t wallet, Vec3 player, const std::vector<Place>& counters) {
   auto nearest = [&](const std::vector<Place>& places, StepKind kind, bool needWaiting) -> const Place* {
     const Place* best = nullptr;
@@ -198,15 +212,9 @@ Step nextStep(const TownView& view, int32_t wallet, Vec3 player, const std::vect
   const Place* pick = nearest(view.places, StepKind::Counter, true);
   if (!pick) pick = nearest(view.places, StepKind::Stop, true);
   if (!pick) pick = nearest(view.places, StepKind::Money, false);
-  if (!pick && wallet > 0) {
-    const Place* payable = nullptr;
-    const Place* cheapest = nullptr;
-    for (const Place& p : view.places) {
-      if (p.kind != StepKind::Buy) continue;
-      if (p.owed <= wallet && (!payable || p.owed < payable->owed)) payable = &p;
-      if (!cheapest || p.owed < cheapest->owed) cheapest = &p;
-    }
-    pick = payable ? payable : cheapest;
+  if (!pick) {
+    for (const Place& p : view.places)
+      if (p.kind == StepKind::Buy && p.owed <= wallet && (!pick || p.owed < pick->owed)) pick = &p;
   }
   if (!pick) pick = nearest(counters, StepKind::Counter, false);
   return pick ? Step{pick->kind, pick->id, pick->spot} : Step{};

@@ -49,8 +49,9 @@ class TownReader {
 
 // The one step a newcomer should take next, in this order: the nearest counter where customers
 // wait to be served; the nearest stop where a passenger waits to pay; the nearest money on the
-// floor; the cheapest buy point the wallet pays off, else (with money in hand) the cheapest one,
-// since what is paid stays paid; otherwise the nearest counter, where customers will come.
+// floor; the cheapest buy point the wallet pays off now (a newcomer sinking money into one it
+// cannot finish would wait longer for the first purchase); otherwise the nearest counter, where
+// customers will come.
 // `counters` are the places customers are served at (for the last case); may be empty.
 struct Step {
   StepKind kind = StepKind::None;
@@ -65,5 +66,8 @@ bool isZoneTag(std::string_view tag);
 
 // Every service zone of a counter in the scene, waiting or not (the guide's fallback).
 std::vector<Place> counterZones(const World& world);
+// Every zone painted on the floor that answers the player (see isZoneTag), with its kind; the
+// id is the zone's own object.
+std::vector<Place> floorZones(const World& world);
 
 }  // namespace tt::app

@@ -87,7 +87,8 @@
       return probe ? JSON.parse(window.Module.UTF8ToString(probe())) : { interval: [], work: [] };
     },
     // {visible, kind, target: {x, z}, mark, purchases, reveal: {active, along}, bills,
-    //  sounds: {pickup, chime, tick, bus, receipt, board}, vibrations}: the guide and what it played.
+    //  sounds: {pickup, chime, tick, bus, receipt, board}, vibrations, zones: [{kind, x, z}]}:
+    //  the guide, what the page played, and the zones painted on the floor.
     guide() {
       const probe = exported("tt_guide_json");
       return probe ? JSON.parse(window.Module.UTF8ToString(probe())) : {};

@@ -13,6 +13,15 @@ namespace {
 constexpr int kLookFrames = 12;    // five looks a second at 60 frames
 constexpr float kDoingIt = 0.9f;   // this close to the spot the player is inside its zone
 constexpr int kDefaultHideAfter = 3;
+// The next passenger in a queue takes a moment to step up to the counter: the arrow stays on the
+// counter meanwhile instead of flicking to a stop and back.
+constexpr double kStepUpSeconds = 2.5;
+
+bool busyCounter(const TownView& view, ObjectId id) {
+  for (const Place& p : view.places)
+    if (p.kind == StepKind::Counter && p.id == id && p.waiting > 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -41,7 +50,11 @@ void Guide::update(World& world) {
   if (frame_++ % kLookFrames == 0) {
     purchases_ = purchasesMade(world);
     view_ = reader_->look();
-    if (purchases_ < hideAfter_) step_ = nextStep(view_, world.store().getInt(kWalletKey, 0), at, counters_);
+    Step next = nextStep(view_, world.store().getInt(kWalletKey, 0), at, counters_);
+    double now = world.time();
+    if (next.kind == StepKind::Counter && busyCounter(view_, next.id)) counterBusy_ = now;
+    bool steppingUp = step_.kind == StepKind::Counter && next.id != step_.id && now - counterBusy_ < kStepUpSeconds;
+    if (!steppingUp) step_ = next;
   }
   // Money vanishes when picked up: no arrow over empty floor until the next look.
   bool gone = step_.kind == StepKind::Money && !world.get(step_.id);

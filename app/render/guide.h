@@ -32,6 +32,7 @@ class Guide {
   TownView view_;
   std::vector<Place> counters_;
   Step step_;
+  double counterBusy_ = -1e9;  // the counter named last had customers waiting, at this time
   bool visible_ = false;
 };
 

@@ -12,9 +12,12 @@ void MoneyStack::update(double now, int wallet, bool paying, Vec3 zone) {
     nextBill_ = -1;
     return;
   }
-  if (nextBill_ < 0 || now >= nextBill_) {
-    flying_.push_back({zone, now});
-    nextBill_ = now + 1.0 / kBillsPerSecond;
+  // On schedule, not once a frame: a slow frame launches the bills it owes, each from its own time.
+  if (nextBill_ < 0) nextBill_ = now;
+  while (nextBill_ <= now) {
+    flying_.push_back({zone, nextBill_});
+    ++launched_;
+    nextBill_ += 1.0 / kBillsPerSecond;
   }
 }
 

@@ -23,6 +23,7 @@ class MoneyStack {
     double start;
   };
   const std::vector<Flying>& flying() const { return flying_; }
+  int launched() const { return launched_; }  // bills sent flying so far
   // Share 0..1 of a flight done at `now`.
   static float progress(const Flying& f, double now) {
     double t = (now - f.start) / kFlight;
@@ -32,6 +33,7 @@ class MoneyStack {
  private:
   int bills_ = 0;
   double nextBill_ = -1;
+  int launched_ = 0;
   std::vector<Flying> flying_;
 };
 

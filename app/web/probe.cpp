@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/next_step.h"
 #include "app/render/front_sounds.h"
 #include "app/web/web_app.h"
 #include "core/gamemanager.h"
@@ -76,7 +77,8 @@ EMSCRIPTEN_KEEPALIVE const char* tt_frame_times_json() {
 }
 
 // The guide as the player sees it: its target on the floor, whether the arrow (1) or the edge
-// pointer (2) shows, the reveal, the money stack, and the sounds and vibrations started so far.
+// pointer (2) shows, the reveal, the money stack, the sounds and vibrations started so far, and
+// the zones painted on the floor (what a player sees without the arrow).
 EMSCRIPTEN_KEEPALIVE const char* tt_guide_json() {
   tt::app::WebApp* app = tt::app::webApp();
   if (!app || !app->session.isOpen()) return keep("{}");
@@ -100,7 +102,14 @@ EMSCRIPTEN_KEEPALIVE const char* tt_guide_json() {
        ",\"receipt\":" + std::to_string(app->sound.started(sounds::kReceipt)) +
        ",\"board\":" + std::to_string(app->sound.started(sounds::kBoard)) + "}";
   j += ",\"vibrations\":" + std::to_string(app->vibrations);
-  return keep(j + "}");
+  j += ",\"zones\":[";
+  bool first = true;
+  for (const tt::app::Place& z : tt::app::floorZones(app->session.world())) {
+    j += std::string(first ? "" : ",") + "{\"kind\":" + std::to_string(int(z.kind)) + ",\"x\":" + number(z.spot.x) +
+         ",\"z\":" + number(z.spot.z) + "}";
+    first = false;
+  }
+  return keep(j + "]}");
 }
 
 // Test-only (the page offers it only when opened with ?test): sets the wallet and saves at once.
