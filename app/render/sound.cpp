@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/render/front_sounds.h"
+#include "app/render/mixer.h"
 #include "host/frontend.h"
 #include "host/world.h"
 
@@ -20,13 +21,9 @@ struct SoundPlayer::Device {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   std::map<std::string, ALuint> buffers;
-  std::array<ALuint, 12> sources{};  // a small pool: the game's sounds are short ticks and chimes
-  std::array<int, 12> playing{};     // priority of what each source last started
+  std::array<ALuint, Mixer::kVoices> sources{};
   bool muted = false;
-  // Asked for since the last mix: many plays of one clip in one frame count as one.
-  std::vector<std::string> asked;
-  double lastTick = -1e9;
-  std::map<std::string, int> started;  // sounds that reached a voice, by clip (the probe reads it)
+  Mixer mixer;
 
   ~Device() {
     if (!context) return;
@@ -50,46 +47,23 @@ struct SoundPlayer::Device {
   }
 
   void ask(const std::string& name) {
-    if (std::find(asked.begin(), asked.end(), name) == asked.end()) asked.push_back(name);
+    if (buffers.count(name)) mixer.ask(name);  // a clip nobody made stays silent
   }
 
-  // Starts what was asked for, most important first. Ticks come at most kTicksPerSecond a
-  // second however fast a buy point ticks; a chime takes a tick's voice when none is free.
   void mix(double now) {
-    std::stable_sort(asked.begin(), asked.end(),
-                     [](const std::string& a, const std::string& b) { return sounds::priority(a) > sounds::priority(b); });
-    for (const std::string& name : asked) {
-      if (name == sounds::kTick) {
-        if (now - lastTick < 1.0 / sounds::kTicksPerSecond) continue;
-        lastTick = now;
-      }
-      if (!muted) start(name);
-    }
-    asked.clear();
-  }
-
-  void start(const std::string& name) {
-    auto it = buffers.find(name);
-    if (it == buffers.end()) return;  // a clip nobody made stays silent
-    int want = sounds::priority(name);
-    int pick = -1;
-    for (size_t i = 0; i < sources.size(); ++i) {
+    if (muted) return mixer.clear();
+    auto sounding = [&](int v) {
       ALint state = 0;
-      alGetSourcei(sources[i], AL_SOURCE_STATE, &state);
-      if (state != AL_PLAYING) {
-        pick = int(i);
-        break;
-      }
-      if (playing[i] < want && (pick < 0 || playing[i] < playing[size_t(pick)])) pick = int(i);
+      alGetSourcei(sources[size_t(v)], AL_SOURCE_STATE, &state);
+      return state == AL_PLAYING;
+    };
+    for (const Mixer::Start& s : mixer.mix(now, sounding)) {
+      ALuint src = sources[size_t(s.voice)];
+      alSourceStop(src);
+      alSourcei(src, AL_BUFFER, ALint(buffers[s.clip]));
+      alSourcef(src, AL_GAIN, 1.0f);
+      alSourcePlay(src);
     }
-    if (pick < 0) return;  // every voice holds something as important: skipped, nothing cut off
-    ALuint s = sources[size_t(pick)];
-    alSourceStop(s);
-    alSourcei(s, AL_BUFFER, ALint(it->second));
-    alSourcef(s, AL_GAIN, 1.0f);
-    alSourcePlay(s);
-    playing[size_t(pick)] = want;
-    ++started[name];
   }
 };
 
@@ -145,9 +119,7 @@ void SoundPlayer::cue(const std::string& clip) {
 }
 
 int SoundPlayer::started(const std::string& clip) const {
-  if (!device_) return 0;
-  auto it = device_->started.find(clip);
-  return it == device_->started.end() ? 0 : it->second;
+  return device_ ? device_->mixer.started(clip) : 0;
 }
 
 void SoundPlayer::setMuted(bool m) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/render/happenings.h"
+#include "app/render/mixer.h"
 #include "app/render/money_stack.h"
 #include "app/render/reveal.h"
 #include "core/gamemanager.h"
@@ -69,6 +70,36 @@ TEST(Reveal, GlidesThereHoldsAndComesBackOrIsSkipped) {
   EXPECT_EQ(r.grow(), 1) << "what was bought shows at once";
   r.update(10.5 + Reveal::kGlide);
   EXPECT_FALSE(r.active()) << "a touch brings the camera back sooner than the glide";
+}
+
+}  // namespace
+
+namespace {
+
+// A table's buy point ticks every frame and chimes at the end, with all voices still ringing.
+TEST(Mixer, AChimeIsNeverLostToTicks) {
+  Mixer m;
+  std::array<bool, Mixer::kVoices> ringing{};
+  auto sounding = [&](int v) { return ringing[size_t(v)]; };
+  auto frame = [&](double now, std::initializer_list<const char*> clips) {
+    for (const char* c : clips) m.ask(c);
+    auto starts = m.mix(now, sounding);
+    for (const auto& s : starts) ringing[size_t(s.voice)] = true;  // nothing ends meanwhile
+    return starts;
+  };
+  int frames = 0;
+  for (double t = 0; t < 1.5; t += 1.0 / 60, ++frames) frame(t, {"tick", "tick", "tick"});  // 3 a frame
+  EXPECT_LE(m.started("tick"), int(1.5 * 12) + 1) << "at most twelve ticks a second, however fast it ticks";
+  EXPECT_GT(m.started("tick"), 8);
+  // Ticks fill every voice; then others ask too, the chime among them.
+  for (auto& r : ringing) r = true;
+  auto starts = frame(1.5, {"tick", "pickup0", "unlock", "unlock"});
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts[0].clip, "unlock") << "the chime first, on a voice a tick held";
+  EXPECT_EQ(m.started("unlock"), 1) << "two asks in one frame are one chime";
+  // With every voice holding a chime, another chime waits its turn rather than cut one off.
+  for (int i = 0; i < 2 * Mixer::kVoices; ++i) frame(2 + i, {"unlock"});
+  EXPECT_EQ(m.started("unlock"), Mixer::kVoices);
 }
 
 }  // namespace
