@@ -86,7 +86,7 @@
       const probe = exported("tt_frame_times_json");
       return probe ? JSON.parse(window.Module.UTF8ToString(probe())) : { interval: [], work: [] };
     },
-    // {visible, kind, target: {x, z}, mark, purchases, reveal: {active, along}, bills,
+    // {visible, kind, target: {x, z}, mark, purchases, reveal: {active, along, grow}, bills,
     //  sounds: {pickup, chime, tick, bus, receipt, board}, vibrations, zones: [{kind, x, z}]}:
     //  the guide, what the page played, and the zones painted on the floor.
     guide() {

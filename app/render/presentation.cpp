@@ -41,7 +41,7 @@ Vec3 shownCentre(const GameObject& root) {
   return n ? sum / float(n) : root.position();
 }
 
-// What a buy point shows once paid: the object it unlocks (for a staged one, the stage now shown).
+// What a buy point will show once paid: the object it unlocks (for a staged one, the next stage).
 GameObject* unlockedBy(const World& world, const GameObject& zone) {
   if (auto* b = zone.getComponent<Simple_Buypoints>()) return b->objecttounlock.get();
   if (auto* b = zone.getComponent<Simple_Buypoints2>()) return b->objecttounlock.get();
@@ -50,7 +50,7 @@ GameObject* unlockedBy(const World& world, const GameObject& zone) {
   if (auto* b = zone.getComponent<Disscusion_buypoints>()) return b->objecttounlock.get();
   if (auto* b = zone.getComponent<Buypoints>()) {
     int stage = world.store().getInt(prefixKey("Currentobject", b->unlockobject), 0);
-    if (stage >= 0 && stage < int(b->objecttounlock.size())) return b->objecttounlock[size_t(stage)].get();
+    if (stage >= 0 && stage + 1 < int(b->objecttounlock.size())) return b->objecttounlock[size_t(stage + 1)].get();
   }
   return nullptr;  // a stop's upgrade shows at the stop, where the player stands
 }
@@ -79,6 +79,12 @@ void Presentation::update(World& world) {
     if (p.kind == StepKind::Buy && flatDistance(p.spot, at) < kOnZone && (!zone || flatDistance(p.spot, at) < flatDistance(zone->spot, at)))
       zone = &p;
   bool paying = zone && now - lastPaid_ < kPayingLinger;
+  // A zone bought may be gone at once: remember what the one stood on will show.
+  if (zone)
+    if (GameObject* z = world.get(zone->id)) {
+      GameObject* shows = unlockedBy(world, *z);
+      standingOnShows_ = shows ? shows->id() : ObjectId{};
+    }
   stack_.update(now, world.store().getInt(kWalletKey, 0), paying, zone ? zone->spot : Vec3{});
 
   cueSounds(h, now);
@@ -111,11 +117,7 @@ void Presentation::startReveal(World& world, double now) {
   const auto* player = world.findFirstInScene<PlayerController>();
   if (!player) return;
   Vec3 at = player->gameObject().position();
-  const Place* bought = nullptr;
-  for (const Place& p : guide_.view().places)
-    if (p.kind == StepKind::Buy && (!bought || flatDistance(p.spot, at) < flatDistance(bought->spot, at))) bought = &p;
-  GameObject* zone = bought ? world.get(bought->id) : nullptr;
-  GameObject* shown = zone ? unlockedBy(world, *zone) : nullptr;
+  GameObject* shown = world.get(standingOnShows_);
   if (!shown || !shown->activeInHierarchy()) return;
   Vec3 centre = shownCentre(*shown);
   if (flatDistance(centre, at) < kRevealFar) return;

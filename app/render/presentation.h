@@ -47,6 +47,7 @@ class Presentation {
   int pickupStep_ = 0;
   double lastPickup_ = -1e9, lastPickupBuzz_ = -1e9, lastPaid_ = -1e9;
   bool skip_ = false;
+  ObjectId standingOnShows_;  // what the buy zone the player stood on last will show
 };
 
 }  // namespace tt::app

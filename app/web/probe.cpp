@@ -93,7 +93,7 @@ EMSCRIPTEN_KEEPALIVE const char* tt_guide_json() {
   j += ",\"mark\":" + std::to_string(app->renderer ? app->renderer->guideMark() : 0);
   j += ",\"purchases\":" + std::to_string(shown.guide().purchases());
   j += ",\"reveal\":{\"active\":" + std::string(shown.reveal().active() ? "true" : "false") +
-       ",\"along\":" + number(shown.reveal().along()) + "}";
+       ",\"along\":" + number(shown.reveal().along()) + ",\"grow\":" + number(shown.reveal().grow()) + "}";
   j += ",\"bills\":" + std::to_string(shown.stack().bills());
   j += ",\"sounds\":{\"pickup\":" + std::to_string(pickups) +
        ",\"chime\":" + std::to_string(app->sound.started(sounds::kChime)) +

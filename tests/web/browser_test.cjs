@@ -1,9 +1,10 @@
 // The browser test: the browser build in Debian's headless chromium, driven by playwright-core.
 // It plays the page the way a thumb would and reads the game through window.ticketTown.
-//   node browser_test.cjs --web DIR --out DIR --chromium PATH [--frame-times [--ratio R] | --newcomer | --compare]
+//   node browser_test.cjs --web DIR --out DIR --chromium PATH [--frame-times [--ratio R] | --newcomer | --compare | --reveal]
 // --frame-times measures 600 frames instead of testing (figures only, nothing asserted), on the
 // phone's screen at device pixel ratio R (default 2). --newcomer runs only the newcomer test;
-// --compare runs it and then the same newcomer without the guide (figures only).
+// --compare runs it and then the same newcomer without the guide (figures only); --reveal buys a
+// far area on the test page and catches the camera's glide to it (a screenshot for the docs).
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -20,6 +21,7 @@ function options() {
     else if (["--web", "--out", "--chromium", "--ratio"].includes(argv[i])) o[argv[i].slice(2)] = argv[++i];
     else if (argv[i] === "--newcomer") o.newcomer = true;
     else if (argv[i] === "--compare") o.compare = true;
+    else if (argv[i] === "--reveal") o.reveal = true;
     else throw new Error("unknown option " + argv[i]);
   }
   for (const k of ["web", "out", "chromium"]) if (!o[k]) throw new Error("missing --" + k);
@@ -425,6 +427,55 @@ async function unguidedRun(browser, url, out) {
   console.log(`without the guide: first money: ${seconds(r.firstMoney)}, first purchase: ${seconds(r.firstPurchase)}`);
 }
 
+// A purchase far from the player glides the camera there: on the test page with money in hand, a
+// thumb takes the player onto the nearest far buy point and the screen is caught while the camera
+// holds on what it opened (a check and a screenshot; buying the area takes a minute of game time).
+async function revealShot(browser, url, out) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  try {
+    await page.goto(url + "?test");
+    await waitForGame(page);
+    check(await page.evaluate(() => window.ticketTown.setWallet(600)), "the test page sets the wallet");
+    const touch = (type, p) => cdp.send("Input.dispatchTouchEvent",
+      { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 8, radiusY: 8, force: 1 }] : [] });
+    const thumb = { x: 195, y: 620 };
+    let s = await state(page);
+    const zones = (await page.evaluate(() => window.ticketTown.guide())).zones.filter((z) => z.kind === 4);
+    const far = (z) => Math.hypot(z.x - s.player.x, z.z - s.player.z);
+    // The line 2 area: the nearest buy point more than 25 m away (the others sell things close by).
+    const zone = zones.filter((z) => far(z) > 25).sort((a, b) => far(a) - far(b))[0];
+    let held = false, along = [];
+    for (let i = 0; i < 40000; ++i) {
+      const [st, g] = await page.evaluate(() => [window.ticketTown.state(), window.ticketTown.guide()]);
+      s = st;
+      if (g.reveal.active) along.push(g.reveal.along);
+      // Held on it, with the new line half grown into place.
+      if (g.reveal.active && g.reveal.grow > 0.5 && g.reveal.grow < 0.9) {
+        await page.screenshot({ path: path.join(out, "guide-reveal.png") });
+        break;
+      }
+      if (s.steps / 60 > 150) break;
+      const dx = zone.x - s.player.x, dz = zone.z - s.player.z, dist = Math.hypot(dx, dz);
+      if (dist < 0.3) {
+        if (held) await touch("touchEnd", null), held = false;
+      } else {
+        const r = 90 * Math.min(1, Math.max(0.35, dist / 1.5));
+        if (!held) await touch("touchStart", thumb), held = true;
+        await touch("touchMove", { x: thumb.x + (dx / dist) * r, y: thumb.y - (dz / dist) * r });
+      }
+      await pageFrames(page, 1);
+    }
+    const g = await page.evaluate(() => window.ticketTown.guide());
+    check(along.length > 0, "buying the far area glides the camera to it",
+      { zone, player: s.player, wallet: s.wallet, purchases: g.purchases, t: s.steps / 60 });
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const o = options();
   fs.mkdirSync(o.out, { recursive: true });
@@ -434,6 +485,7 @@ async function main() {
       "--autoplay-policy=no-user-gesture-required"] });
   try {
     if (o.frameTimes) await measureFrameTimes(browser, url, o.out, Number(o.ratio) || PHONE.ratio);
+    else if (o.reveal) await revealShot(browser, url, o.out);
     else if (o.newcomer || o.compare) {
       await newcomerRun(browser, url, o.out);
       if (o.compare) await unguidedRun(browser, url, o.out);
