@@ -49,8 +49,12 @@ void installCallbacks(GLFWwindow* w) {
   glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     Vec2 p = cursorPx(win);
-    if (action == GLFW_PRESS) windowOf(win)->stick->pointerDown(0, p.x, p.y), windowOf(win)->shown->touched();
-    else windowOf(win)->stick->pointerUp(0);
+    if (action == GLFW_PRESS) {
+      windowOf(win)->stick->pointerDown(0, p.x, p.y);
+      windowOf(win)->shown->touched();  // skips a reveal; the same press steers
+    } else {
+      windowOf(win)->stick->pointerUp(0);
+    }
   });
   glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) {
     Vec2 p = cursorPx(win);

@@ -1,5 +1,6 @@
 #include "app/render/presentation.h"
 
+#include <cmath>
 #include <functional>
 
 #include "app/render/front_sounds.h"

@@ -43,7 +43,10 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
   float x = toPx(app, e->targetX), y = toPx(app, e->targetY);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (e->button == 0) app.stick.pointerDown(0, x, y), app.shown.touched();
+      if (e->button == 0) {
+        app.stick.pointerDown(0, x, y);
+        app.shown.touched();
+      }
       break;
     case EMSCRIPTEN_EVENT_MOUSEMOVE: app.stick.pointerMove(0, x, y); break;
     default:

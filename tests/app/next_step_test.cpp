@@ -1,4 +1,5 @@
-// The next-step reader: small towns in a given state, and the step the guide names there.
+// The next-step reader: small towns in a given state, and the step the guide names there; and the
+// zones it points at, as the scenes paint them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,9 +7,11 @@
 #include <vector>
 
 #include "app/next_step.h"
+#include "app/sim_run.h"
 #include "buypoints/buypoint.h"
 #include "core/customer.h"
 #include "host/spline.h"
+#include "scene/loader.h"
 #include "tests/support/fixture.h"
 
 using namespace tt;
@@ -108,6 +111,41 @@ TEST(NextStep, CountsTheQueueCloseBehindAWaitingCounter) {
   ASSERT_EQ(v.places.size(), 1u);
   EXPECT_EQ(v.places[0].waiting, 2) << "the one at the counter and the one close behind";
   EXPECT_EQ(v.queued.size(), 2u) << "both on their way are reported";
+}
+
+}  // namespace
+
+namespace {
+
+// A player who looks inside a zone is inside: every mark painted on a zone stays within the
+// volume that counts, in every scene.
+TEST(FloorZones, NoPaintedPadReachesBeyondTheVolumeThatCounts) {
+  for (const char* scene : {"town.json", "demo.json", "rooms.json"}) {
+    World w;
+    SceneLoadResult r = loadSceneFile(w, std::string(TT_SOURCE_DIR "/scenes/") + scene);
+    ASSERT_TRUE(r.ok()) << scene;
+    int zones = 0;
+    forEachObject(w, [&](GameObject& zone) {
+      if (!isZoneTag(zone.tag)) return;
+      const Collider* c = zone.getComponent<Collider>();
+      ASSERT_NE(c, nullptr) << w.pathOf(zone);
+      Aabb b = c->worldBounds();
+      ++zones;
+      std::function<void(const GameObject&)> marks = [&](const GameObject& o) {
+        if (const Visual* v = o.getComponent<Visual>(); v && v->shape == "plane") {
+          Vec3 s = o.lossyScale(), at = o.position();
+          float hx = v->size.x * s.x * 0.5f, hz = v->size.z * s.z * 0.5f;
+          EXPECT_TRUE(at.x - hx >= b.min.x - 1e-3f && at.x + hx <= b.max.x + 1e-3f && at.z - hz >= b.min.z - 1e-3f &&
+                      at.z + hz <= b.max.z + 1e-3f)
+              << scene << ": " << w.pathOf(o) << " is painted beyond its zone";
+        }
+        for (int i = 0; i < o.childCount(); ++i)
+          if (const GameObject* ch = o.child(i)) marks(*ch);
+      };
+      marks(zone);
+    });
+    EXPECT_GT(zones, 0) << scene;
+  }
 }
 
 }  // namespace
