@@ -418,6 +418,8 @@ async function newcomerRun(browser, url, out) {
   check(r.firstMoney >= 0, "a newcomer following the guide has money within two minutes", r.firstMoney);
   check(r.firstPurchase >= 0, "and makes a first purchase within two minutes", r.firstPurchase);
   check(r.sounds.pickup > 0 && r.sounds.chime > 0 && r.sounds.bus > 0, "pickups, the purchase chime and the buses were heard", r.sounds);
+  check(r.sounds.tick > 0 && r.sounds.tick <= 12 * 120, "paying ticked, at most twelve times a second, and the chime still sounded",
+    r.sounds);
   check(r.vibrations > 0 && r.pageVibrations === r.vibrations, "the phone vibrated (pickups, purchase)", r);
 }
 
