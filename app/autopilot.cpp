@@ -2,25 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
-#include "busline/bus_stop.h"
-#include "busline/customer.h"
-#include "buypoints/buypoint.h"
-#include "buypoints/staged_buypoint.h"
 #include "core/gamemanager.h"
-#include "core/player_zones.h"
 #include "core/playermanager.h"
-#include "core/save_keys.h"
-#include "core/tags.h"
 #include "host/frontend.h"
 #include "host/nav.h"
-#include "host/physics.h"
-#include "host/spline.h"
 #include "host/store.h"
 #include "host/world.h"
-#include "rooms/discussion_room.h"
-#include "rooms/game_room.h"
 
 namespace tt::app {
 
@@ -38,42 +26,15 @@ constexpr double kAging = 0.25;           // a second of waiting counts as a qua
 constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting,
 constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more
 constexpr double kNeglectSeconds = 200;   // someone waiting this long elsewhere draws it away
-constexpr float kQueueReach = 12;         // a queue this close to a counter is that counter's
-constexpr float kStopQueueReach = 5;      // stops stand closer together than counters
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
-// Where to stand in a volume: the middle of its first collider, or the object itself.
-Vec3 centreOf(const GameObject& o) {
-  if (Collider* c = o.getComponent<Collider>()) {
-    Aabb b = c->worldBounds();
-    return (b.min + b.max) * 0.5f;
-  }
-  return o.position();
-}
-
-bool participates(const GameObject& o) {
-  Collider* c = o.getComponent<Collider>();
-  return c && c->participates();
-}
-
-GameObject* childTagged(const GameObject& o, std::string_view tag) {
-  for (int i = 0; i < o.childCount(); ++i)
-    if (GameObject* c = o.child(i); c && c->tag == tag && c->activeInHierarchy()) return c;
-  return nullptr;
-}
-
-bool hasFollower(const GameObject& o) {
-  SplineFollower* f = o.getComponent<SplineFollower>();
-  return f && f->alive();
-}
-
 }  // namespace
 
-Autopilot::Autopilot(World& world) : world_(world) {}
+Autopilot::Autopilot(World& world) : world_(world), reader_(world) {}
 
 std::string Autopilot::goalText() const {
   switch (goal_.kind) {
@@ -92,86 +53,8 @@ bool Autopilot::coolingDown(ObjectId id) const {
 }
 
 void Autopilot::look() {
-  seen_.clear();
-  std::map<uint64_t, size_t> byObject;  // counter or stop object -> index in seen_
-  struct Queued {
-    Goal kind;
-    Vec3 at;
-    ObjectId customer;
-  };
-  std::vector<Queued> queued;  // customers on their way to a counter or stop
-  auto waitAt = [&](GameObject* place, Goal kind, const char* spotTag, ObjectId customer) {
-    if (!place) return;
-    auto [it, fresh] = byObject.try_emplace(place->id().key(), seen_.size());
-    if (fresh) {
-      GameObject* spot = childTagged(*place, spotTag);
-      if (!spot) {
-        byObject.erase(it);
-        return;
-      }
-      seen_.push_back({kind, place->id(), centreOf(*spot), 0, 0, {}});
-    }
-    ++seen_[it->second].waiting;
-    seen_[it->second].who.push_back(customer.key());
-  };
-  auto stopSpotTag = [](const GameObject& stop) -> const char* {
-    WaitingSpot* w = waitingSpotOf(stop);
-    return w ? w->spotTag() : tags::Playerbusstop3;
-  };
-  auto counterCustomer = [&](auto* c) {
-    if (!c) return;
-    if (c->cs == Customerstate::first_state && c->counterother && !c->waitingForSeat())
-      waitAt(c->counterother.get(), Goal::Counter, tags::Table_holder, c->gameObject().id());
-    else if (c->Busstopposother && hasFollower(c->gameObject()))
-      waitAt(c->Busstopposother.get(), Goal::Stop, stopSpotTag(*c->Busstopposother.get()), c->gameObject().id());
-    else if (c->cs == Customerstate::first_state && !c->counterother)
-      queued.push_back({Goal::Counter, c->gameObject().position(), c->gameObject().id()});
-    else if (c->counterother && !c->Busstopposother && hasFollower(c->gameObject()))
-      queued.push_back({Goal::Stop, c->gameObject().position(), c->gameObject().id()});  // receipt in hand, on the way
-  };
-  auto roomCustomer = [&](auto* c) {
-    if (c && c->counterother && !c->agentwait)
-      waitAt(c->counterother.get(), Goal::Counter, tags::Table_holder, c->gameObject().id());
-    else if (c && !c->counterother)
-      queued.push_back({Goal::Counter, c->gameObject().position(), c->gameObject().id()});
-  };
-  auto buyZone = [&](GameObject& zone, int owed) {
-    if (owed > 0 && participates(zone)) seen_.push_back({Goal::Buy, zone.id(), centreOf(zone), 0, owed, {}});
-  };
-
-  world_.forEachActiveInScene([&](GameObject& o) {
-    std::string_view tag = o.tag;
-    if (tag == tags::Money) {
-      if (participates(o)) seen_.push_back({Goal::Money, o.id(), o.position(), 0, 0, {}});
-      return true;
-    }
-    if (SpendZone* z = spendZoneAt(o)) buyZone(o, z->stillOwed());
-    for (ComponentId cid : o.componentIds()) {
-      Component* c = world_.get(cid);
-      switch (kinds_.of(c)) {
-        case Kind::Customer1: counterCustomer(static_cast<Customer*>(c)); break;
-        case Kind::Customer2: counterCustomer(static_cast<Customer2*>(c)); break;
-        case Kind::Customer3: counterCustomer(static_cast<Customer3*>(c)); break;
-        case Kind::GameRoomCustomer: roomCustomer(static_cast<customerRoom2*>(c)); break;
-        case Kind::DiscussionCustomer: roomCustomer(static_cast<Disscusion_customer*>(c)); break;
-        default: break;
-      }
-    }
-    return true;
-  });
-
-  // Those queueing close behind a counter or stop where someone waits count there too, so that it
-  // serves the whole queue in one visit.
-  for (const Queued& q : queued) {
-    Target* best = nullptr;
-    for (Target& t : seen_)
-      if (t.kind == q.kind && (!best || distance(flat(q.at), flat(t.spot)) < distance(flat(q.at), flat(best->spot))))
-        best = &t;
-    if (best && distance(flat(q.at), flat(best->spot)) < (q.kind == Goal::Counter ? kQueueReach : kStopQueueReach)) {
-      ++best->waiting;
-      best->who.push_back(q.customer.key());
-    }
-  }
+  TownView view = reader_.look();
+  seen_ = std::move(view.places);
 
   // How long each customer counted at a counter or stop has been waiting there. Per customer, not
   // per place: serving the front one must not make the queue behind it look fresh.
@@ -184,7 +67,7 @@ void Autopilot::look() {
   for (const Target& t : seen_)
     if (t.kind == Goal::Counter || t.kind == Goal::Stop)
       for (uint64_t who : t.who) keep(who);
-  for (const Queued& q : queued) keep(q.customer.key());
+  for (uint64_t q : view.queued) keep(q);
   waitingSince_.swap(since);
 }
 

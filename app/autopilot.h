@@ -1,6 +1,7 @@
 // The autopilot: a player made of code. It looks at the scene the way a person looks at the
-// screen (who waits where, where money lies, what a buy point still costs, the wallet) and only
-// ever moves the joystick; it finds its way with the navigation grid.
+// screen, through the town reader (next_step.h: who waits where, where money lies, what a buy
+// point still costs) and the wallet, and only ever moves the joystick; it finds its way with the
+// navigation grid.
 //
 // What it does: a purchase it can pay off now comes first (the cheapest; it stays on the buy point
 // until it is done). Otherwise it serves where it stands while people wait there, and else goes
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_kinds.h"
+#include "app/next_step.h"
 #include "host/handles.h"
 #include "host/math.h"
 
@@ -31,21 +32,13 @@ class Autopilot {
   // Looks, decides and sets the joystick for the coming frame.
   void beforeFrame();
 
-  enum class Goal { None, Counter, Stop, Money, Buy };
+  using Goal = StepKind;
   Goal goal() const { return goal_.kind; }
   // What it is doing now, for progress lines and tests.
   std::string goalText() const;
 
  private:
-  // A place worth going to, seen in the last look at the scene.
-  struct Target {
-    Goal kind = Goal::None;
-    ObjectId id;     // the counter, stop, money item or buy zone
-    Vec3 spot;       // where to stand
-    int waiting = 0; // customers waiting there (counters, stops)
-    int owed = 0;    // buy points
-    std::vector<uint64_t> who;  // the waiting customers
-  };
+  using Target = Place;  // a place seen in the last look at the scene
 
   void look();
   void decide();
@@ -60,7 +53,7 @@ class Autopilot {
   bool coolingDown(ObjectId id) const;
 
   World& world_;
-  KindCache kinds_;
+  TownReader reader_;
   std::vector<Target> seen_;
   Target goal_;
   bool committed_ = false;     // a buy point it can pay off: stays until done

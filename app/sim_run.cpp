@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/autopilot.h"
+#include "app/next_step.h"
 #include "app/commands.h"
 #include "app/open_save.h"
 #include "core/player_zones.h"

@@ -5,4 +5,5 @@
 #include "host/audio.h"     // clips, the sound back end, sources
 #include "host/input.h"     // joystick input
 #include "host/labels.h"    // screen and world labels, fill images
+#include "host/guide_settings.h"  // the newcomer guide's scene values
 #include "host/visual.h"    // how an object looks, the camera

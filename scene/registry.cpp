@@ -38,7 +38,7 @@ const ComponentRegistry& ComponentRegistry::standard() {
     r.add<BoxCollider>(); r.add<SphereCollider>(); r.add<CapsuleCollider>(); r.add<RigidBody>();
     r.add<CharacterController>(); r.add<SplinePath>(); r.add<SplineFollower>(); r.add<NavAgent>();
     r.add<Animator>(); r.add<ScreenLabel>(); r.add<WorldLabel>(); r.add<FillImage>();
-    r.add<AudioSource>(); r.add<Joystick>(); r.add<Visual>(); r.add<Camera>();
+    r.add<AudioSource>(); r.add<Joystick>(); r.add<Visual>(); r.add<Camera>(); r.add<GuideSettings>();
     // Player, wallet and counter service.
     r.add<Gamemanager>(); r.add<PlayerController>(); r.add<CameraFollow>(); r.add<Playermanager>();
     r.add<Counter>(); r.add<CashBatch>(); r.add<Customer>(); r.add<Customer2>(); r.add<Customer3>();

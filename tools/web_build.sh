@@ -38,13 +38,15 @@ sources=()
 for dir in host core buypoints busline paperwork rooms scene app/render app/web; do
   sources+=("$root/$dir"/*.cpp)
 done
+# The town reader, shared with the autopilot, drives the on-screen guide.
+sources+=("$root/app/next_step.cpp" "$root/app/scene_kinds.cpp")
 
 # -fwasm-exceptions: the scene loader reports a bad file by exception; native wasm exceptions keep
 # that working without the size and speed cost of emulated ones.
 cxxflags="-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I$root -isystem $work/include"
 ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal \
- -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet,_tt_set_muted \
+ -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet,_tt_set_muted,_tt_guide_json \
  -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
  --preload-file $scene@/data/town.json --preload-file $packed_font@/data/font.ttf"
 

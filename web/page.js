@@ -86,6 +86,13 @@
       const probe = exported("tt_frame_times_json");
       return probe ? JSON.parse(window.Module.UTF8ToString(probe())) : { interval: [], work: [] };
     },
+    // {visible, kind, target: {x, z}, mark, purchases, reveal: {active, along, grow}, bills,
+    //  sounds: {pickup, chime, tick, bus, receipt, board}, vibrations, zones: [{kind, x, z}]}:
+    //  the guide, what the page played, and the zones painted on the floor.
+    guide() {
+      const probe = exported("tt_guide_json");
+      return probe ? JSON.parse(window.Module.UTF8ToString(probe())) : {};
+    },
     // Test-only: sets the wallet, and only on a page opened with ?test in its address.
     setWallet(amount) {
       const set = exported("tt_set_wallet");

@@ -17,6 +17,7 @@
 #include "app/desktop/play_args.h"
 #include "app/render/renderer.h"
 #include "app/render/session.h"
+#include "app/render/presentation.h"
 #include "app/render/sound.h"
 #include "app/render/thumb_stick.h"
 #include "host/store.h"
@@ -30,6 +31,7 @@ struct Window {
   GameSession* session = nullptr;
   ThumbStick* stick = nullptr;
   SoundPlayer* sound = nullptr;
+  Presentation* shown = nullptr;
 };
 
 Window* windowOf(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
@@ -48,8 +50,12 @@ void installCallbacks(GLFWwindow* w) {
   glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     Vec2 p = cursorPx(win);
-    if (action == GLFW_PRESS) windowOf(win)->stick->pointerDown(0, p.x, p.y);
-    else windowOf(win)->stick->pointerUp(0);
+    if (action == GLFW_PRESS) {
+      windowOf(win)->stick->pointerDown(0, p.x, p.y);
+      windowOf(win)->shown->touched();  // skips a reveal; the same press steers
+    } else {
+      windowOf(win)->stick->pointerUp(0);
+    }
   });
   glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) {
     Vec2 p = cursorPx(win);
@@ -150,6 +156,7 @@ int runPlay(int argc, char** argv) {
     Renderer renderer;
     ThumbStick stick;
     SoundPlayer sound;
+    Presentation shown;
     if (!renderer.init()) {
       std::fprintf(stderr, "tickettown play: %s\n", renderer.error().c_str());
       status = 1;
@@ -158,7 +165,7 @@ int runPlay(int argc, char** argv) {
         std::fprintf(stderr, "tickettown play: no audio device; playing without sound\n");
       sound.setMuted(args.mute);
       sound.attach(session.world());
-      Window state{win, &session, &stick, &sound};
+      Window state{win, &session, &stick, &sound, &shown};
       glfwSetWindowUserPointer(win, &state);
       installCallbacks(win);
 
@@ -183,7 +190,10 @@ int runPlay(int argc, char** argv) {
         }
         stepMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
         // With the autopilot steering, the stick (and its "drag to move" hint) has nothing to say.
-        renderer.draw(session.world(), fw, fh, ratio, autopilot ? nullptr : &stick);
+        shown.update(session.world());
+        for (const std::string& clip : shown.sounds()) sound.cue(clip);
+        sound.update(session.world());
+        renderer.draw(session.world(), fw, fh, ratio, autopilot ? nullptr : &stick, &shown);
         bool lastFrame = args.frames > 0 && frame + 1 >= args.frames;
         if (lastFrame && !args.screenshot.empty() && !renderer.screenshot(args.screenshot)) {
           std::fprintf(stderr, "tickettown play: %s\n", renderer.error().c_str());

@@ -15,6 +15,8 @@
 #include "app/render/save_notice.h"
 #include "app/render/props.h"
 #include "app/render/fills.h"
+#include "app/render/guide_arrow.h"
+#include "app/render/presentation.h"
 #include "app/render/screen_ui.h"
 #include "app/render/text.h"
 #include "host/frontend.h"
@@ -129,6 +131,9 @@ struct Renderer::Impl {
   void drawPlayer(const World& world, const View& v);
   bool silhouette = false;
   void drawShadows(const World& world, const View& v);
+  void drawMoney(const World& world, const MoneyStack& stack);
+  const Presentation* shown = nullptr;  // this frame's, or null
+  GuideMark guideMark = GuideMark::Hidden;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -203,11 +208,48 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
       }
       if (players && silhouette)
         for (Part& p : parts) p.color = Vec3{1.0f, 0.95f, 0.5f};
-      addParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()), silhouette ? 0.45f : 1.0f);
+      Vec3 scale = o.lossyScale();
+      // What a purchase just opened grows into place while the camera holds on it.
+      if (shown && shown->reveal().grow() < 1)
+        for (const GameObject* p = &o; p; p = p->parent())
+          if (p->id() == shown->reveal().what()) {
+            scale = scale * std::max(0.02f, shown->reveal().grow());
+            break;
+          }
+      addParts(Mat4::trs(o.position(), o.rotation(), scale), silhouette ? 0.45f : 1.0f);
     }
     return true;
   });
+  if (!players && shown) drawMoney(world, shown->stack());
   flushBatch();
+}
+
+// The wallet as bills on the player's back, and bills on their way into a buy point.
+void Renderer::Impl::drawMoney(const World& world, const MoneyStack& stack) {
+  const GameObject* player = nullptr;
+  world.forEachActiveInScene([&](GameObject& o) {
+    for (const Visual* vis : o.getComponents<Visual>())
+      if (vis->kind == "player") player = &o;
+    return !player;
+  });
+  if (!player) return;
+  const Vec3 bill{0.5f, 0.09f, 0.3f};
+  Quat turn = player->rotation();
+  Vec3 back = player->position() + turn * Vec3{0, 0.95f, -0.42f};
+  for (int i = 0; i < stack.bills(); ++i) {
+    parts.clear();
+    propParts("money", "box", bill, {0.3f, 0.75f, 0.35f}, parts);
+    addParts(Mat4::trs(back + Vec3{0, 0.1f * float(i), 0}, turn, {1, 1, 1}), 1);
+  }
+  Vec3 top = back + Vec3{0, 0.1f * float(stack.bills()), 0};
+  for (const MoneyStack::Flying& f : stack.flying()) {
+    float t = MoneyStack::progress(f, world.time());
+    Vec3 p = top + (f.to - top) * t;
+    p.y += 1.2f * t * (1 - t) * 4 * 0.5f;  // a small arc
+    parts.clear();
+    propParts("money", "box", bill, {0.3f, 0.75f, 0.35f}, parts);
+    addParts(Mat4::trs(p, turn, {1, 1, 1}), 1);
+  }
 }
 
 // The player goes last, twice: first where the scenery hides it, as a see-through silhouette
@@ -259,11 +301,16 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
     }
     return true;
   });
+  if (shown) drawLitZones(overlay, world, world.time());
   overlay.flush(v.viewProj);
 }
 
-void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick) {
+int Renderer::guideMark() const { return int(impl_->guideMark); }
+
+void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick,
+                    const Presentation* shown) {
   Impl& m = *impl_;
+  m.shown = shown;
   widthPx = std::max(widthPx, 1), heightPx = std::max(heightPx, 1);
   if (!(pixelRatio > 0)) pixelRatio = 1;
   m.lastW = widthPx, m.lastH = heightPx;
@@ -276,6 +323,12 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   glDisable(GL_BLEND);
 
   View v = sceneView(world, widthPx, heightPx);
+  if (shown && shown->reveal().active()) {
+    // The reveal moves the camera by this much; moving the world the other way is the same.
+    Vec3 d = shown->reveal().cameraShift();
+    v.viewProj = v.viewProj * Mat4::translate(Vec3{-d.x, -d.y, -d.z});
+    v.eye = v.eye + d;
+  }
   m.drawScene(world, v, false);
   m.drawPlayer(world, v);
 
@@ -290,6 +343,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   glDisable(GL_DEPTH_TEST);
   Mat4 screen = Mat4::ortho(0, float(widthPx), float(heightPx), 0, -1, 1);
   drawWorldUi(m.overlay, m.font, world, v, pixelRatio);
+  m.guideMark = shown ? drawGuide(m.overlay, shown->guide(), v, world.time(), pixelRatio) : GuideMark::Hidden;
   drawHud(m.overlay, m.font, world, widthPx, pixelRatio);
   drawSaveNotice(m.overlay, m.font, saveNoticeText(world.store()), widthPx, pixelRatio);
   if (stick) drawStick(m.overlay, m.font, *stick, widthPx, heightPx, pixelRatio);

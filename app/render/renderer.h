@@ -18,6 +18,7 @@ class World;
 namespace tt::app {
 
 class ThumbStick;
+class Presentation;
 
 // The font the text is baked from. The browser build points this at its packaged copy.
 std::string defaultFontPath();
@@ -34,8 +35,11 @@ class Renderer {
   const std::string& error() const;
 
   // Framebuffer size in pixels; pixelRatio scales text and the on-screen stick (CSS px -> px).
+  // `shown` adds the guide, lit zones, the money stack and the reveal's camera (presentation.h).
   void draw(const World& world, int widthPx, int heightPx, float pixelRatio,
-            const ThumbStick* stick = nullptr);
+            const ThumbStick* stick = nullptr, const Presentation* shown = nullptr);
+  // What the last draw showed of the guide: 0 nothing, 1 the arrow, 2 the edge pointer.
+  int guideMark() const;
 
   // Reads back the framebuffer last drawn and writes it as a PNG. False with error() on failure.
   bool screenshot(const std::string& pngPath);

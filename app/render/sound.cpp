@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/render/front_sounds.h"
+#include "app/render/mixer.h"
 #include "host/frontend.h"
 #include "host/world.h"
 
@@ -19,8 +21,9 @@ struct SoundPlayer::Device {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   std::map<std::string, ALuint> buffers;
-  std::array<ALuint, 12> sources{};  // a small pool: the game's sounds are short ticks and chimes
+  std::array<ALuint, Mixer::kVoices> sources{};
   bool muted = false;
+  Mixer mixer;
 
   ~Device() {
     if (!context) return;
@@ -43,20 +46,24 @@ struct SoundPlayer::Device {
                  AudioLibrary::kSampleRate);
   }
 
-  void play(const std::string& name, float volume) {
-    if (muted) return;
-    auto it = buffers.find(name);
-    if (it == buffers.end()) return;  // a clip nobody made stays silent
-    for (ALuint s : sources) {
+  void ask(const std::string& name) {
+    if (buffers.count(name)) mixer.ask(name);  // a clip nobody made stays silent
+  }
+
+  void mix(double now) {
+    if (muted) return mixer.clear();
+    auto sounding = [&](int v) {
       ALint state = 0;
-      alGetSourcei(s, AL_SOURCE_STATE, &state);
-      if (state == AL_PLAYING) continue;
-      alSourcei(s, AL_BUFFER, ALint(it->second));
-      alSourcef(s, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
-      alSourcePlay(s);
-      return;
+      alGetSourcei(sources[size_t(v)], AL_SOURCE_STATE, &state);
+      return state == AL_PLAYING;
+    };
+    for (const Mixer::Start& s : mixer.mix(now, sounding)) {
+      ALuint src = sources[size_t(s.voice)];
+      alSourceStop(src);
+      alSourcei(src, AL_BUFFER, ALint(buffers[s.clip]));
+      alSourcef(src, AL_GAIN, 1.0f);
+      alSourcePlay(src);
     }
-    // Every source busy: this sound is skipped rather than cutting another off.
   }
 };
 
@@ -66,7 +73,8 @@ class OpenAlBackend : public AudioBackend {
  public:
   explicit OpenAlBackend(std::shared_ptr<SoundPlayer::Device> d) : d_(std::move(d)) {}
   void clipAdded(const std::string& name, const std::vector<float>& samples) override { d_->clip(name, samples); }
-  void play(const std::string& clip, const std::vector<float>*, float volume) override { d_->play(clip, volume); }
+  // The game's plays go through the mixer with the front end's own cues.
+  void play(const std::string& clip, const std::vector<float>*, float) override { d_->ask(clip); }
 
  private:
   std::shared_ptr<SoundPlayer::Device> d_;
@@ -91,6 +99,7 @@ bool SoundPlayer::open() {
   }
   alGenSources(ALsizei(d->sources.size()), d->sources.data());
   d->muted = mutedWanted_;
+  for (auto& [name, samples] : sounds::frontClips()) d->clip(name, samples);
   device_ = std::move(d);
   return true;
 }
@@ -102,6 +111,15 @@ void SoundPlayer::attach(World& world) {
 
 void SoundPlayer::update(World& world) {
   if (attached_ != &world) attach(world);
+  if (device_) device_->mix(world.time());
+}
+
+void SoundPlayer::cue(const std::string& clip) {
+  if (device_) device_->ask(clip);
+}
+
+int SoundPlayer::started(const std::string& clip) const {
+  return device_ ? device_->mixer.started(clip) : 0;
 }
 
 void SoundPlayer::setMuted(bool m) {

@@ -1,8 +1,10 @@
-// Plays the game's sounds through OpenAL: plugged into the world as its audio back end, so every
-// AudioSource::play reaches the speakers in the frame it happens. Without an audio device the
-// game runs silent.
+// Plays the game's sounds and the front end's own through OpenAL: plugged into the world as its
+// audio back end, so every AudioSource::play reaches the speakers in the frame it happens, through
+// a mixer with priorities (a chime is never lost to ticks). Without an audio device the game runs
+// silent.
 #pragma once
 #include <memory>
+#include <string>
 
 namespace tt {
 class World;
@@ -21,8 +23,13 @@ class SoundPlayer {
   // Becomes the world's audio back end (again after the session opens a new world). Either may
   // go first: the device stays open while the world still holds the back end.
   void attach(World& world);
-  // Attaches if not yet attached to this world (front ends may call it every frame).
+  // Attaches if not yet attached to this world, and starts what the game and cue() asked for
+  // since the last call (front ends call it once per drawn frame).
   void update(World& world);
+  // A front-end sound (front_sounds.h), mixed with the game's at the next update.
+  void cue(const std::string& clip);
+  // Sounds of this clip that reached a voice so far (muted ones do not).
+  int started(const std::string& clip) const;
 
   void setMuted(bool muted);
   bool muted() const;

@@ -46,9 +46,12 @@ void frame(void* user) {
     fitCanvas(app);
     app.session.setJoystick(app.stick.direction());
     app.session.advance(interval / 1000.0);
+    app.shown.update(app.session.world());
+    for (const std::string& clip : app.shown.sounds()) app.sound.cue(clip);
+    if (app.shown.vibrateMs() > 0 && vibrate(app.shown.vibrateMs())) ++app.vibrations;
     app.sound.update(app.session.world());
     if (app.renderer && !app.contextLost)
-      app.renderer->draw(app.session.world(), app.widthPx, app.heightPx, app.pixelRatio, &app.stick);
+      app.renderer->draw(app.session.world(), app.widthPx, app.heightPx, app.pixelRatio, &app.stick, &app.shown);
   } catch (const std::exception& e) {
     // No flush here: the save keeps the last whole frame rather than half of this one.
     showError(app, std::string("Ticket Town stopped: ") + e.what() + "\nReload the page to go on.");

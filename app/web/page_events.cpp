@@ -27,7 +27,10 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     int id = int(t.identifier) + 1;  // 0 is the mouse
     float x = toPx(app, t.targetX), y = toPx(app, t.targetY);
     switch (type) {
-      case EMSCRIPTEN_EVENT_TOUCHSTART: app.stick.pointerDown(id, x, y); break;
+      case EMSCRIPTEN_EVENT_TOUCHSTART:
+        app.stick.pointerDown(id, x, y);
+        app.shown.touched();  // skips a reveal; the same touch steers
+        break;
       case EMSCRIPTEN_EVENT_TOUCHMOVE: app.stick.pointerMove(id, x, y); break;
       default: app.stick.pointerUp(id); break;  // end and cancel
     }
@@ -40,7 +43,10 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
   float x = toPx(app, e->targetX), y = toPx(app, e->targetY);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (e->button == 0) app.stick.pointerDown(0, x, y);
+      if (e->button == 0) {
+        app.stick.pointerDown(0, x, y);
+        app.shown.touched();
+      }
       break;
     case EMSCRIPTEN_EVENT_MOUSEMOVE: app.stick.pointerMove(0, x, y); break;
     default:

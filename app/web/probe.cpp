@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/next_step.h"
+#include "app/render/front_sounds.h"
 #include "app/render/save_notice.h"
 #include "app/web/web_app.h"
 #include "core/gamemanager.h"
@@ -75,6 +77,42 @@ EMSCRIPTEN_KEEPALIVE const char* tt_frame_times_json() {
     work += number(app->stats.work(i));
   }
   return keep("{\"interval\":" + interval + "],\"work\":" + work + "]}");
+}
+
+// The guide as the player sees it: its target on the floor, whether the arrow (1) or the edge
+// pointer (2) shows, the reveal, the money stack, the sounds and vibrations started so far, and
+// the zones painted on the floor (what a player sees without the arrow).
+EMSCRIPTEN_KEEPALIVE const char* tt_guide_json() {
+  tt::app::WebApp* app = tt::app::webApp();
+  if (!app || !app->session.isOpen()) return keep("{}");
+  namespace sounds = tt::app::sounds;
+  const auto& shown = app->shown;
+  const auto& step = shown.guide().step();
+  int pickups = app->sound.started(sounds::kPickupRun);
+  for (int i = 0; i < sounds::kPickupSteps; ++i) pickups += app->sound.started(sounds::pickupStep(i));
+  std::string j = "{\"visible\":" + std::string(shown.guide().visible() ? "true" : "false");
+  j += ",\"kind\":" + std::to_string(int(step.kind));
+  j += ",\"target\":{\"x\":" + number(step.spot.x) + ",\"z\":" + number(step.spot.z) + "}";
+  j += ",\"mark\":" + std::to_string(app->renderer ? app->renderer->guideMark() : 0);
+  j += ",\"purchases\":" + std::to_string(shown.guide().purchases());
+  j += ",\"reveal\":{\"active\":" + std::string(shown.reveal().active() ? "true" : "false") +
+       ",\"along\":" + number(shown.reveal().along()) + ",\"grow\":" + number(shown.reveal().grow()) + "}";
+  j += ",\"bills\":" + std::to_string(shown.stack().bills());
+  j += ",\"sounds\":{\"pickup\":" + std::to_string(pickups) +
+       ",\"chime\":" + std::to_string(app->sound.started(sounds::kChime)) +
+       ",\"tick\":" + std::to_string(app->sound.started(sounds::kTick)) +
+       ",\"bus\":" + std::to_string(app->sound.started(sounds::kBusIn) + app->sound.started(sounds::kBusOut)) +
+       ",\"receipt\":" + std::to_string(app->sound.started(sounds::kReceipt)) +
+       ",\"board\":" + std::to_string(app->sound.started(sounds::kBoard)) + "}";
+  j += ",\"vibrations\":" + std::to_string(app->vibrations);
+  j += ",\"zones\":[";
+  bool first = true;
+  for (const tt::app::Place& z : tt::app::floorZones(app->session.world())) {
+    j += std::string(first ? "" : ",") + "{\"kind\":" + std::to_string(int(z.kind)) + ",\"x\":" + number(z.spot.x) +
+         ",\"z\":" + number(z.spot.z) + "}";
+    first = false;
+  }
+  return keep(j + "]}");
 }
 
 // Test-only (the page offers it only when opened with ?test): sets the wallet and saves at once.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/render/presentation.h"
 #include "app/render/renderer.h"
 #include "app/render/session.h"
 #include "app/render/sound.h"
@@ -27,7 +28,9 @@ struct WebApp {
   std::unique_ptr<Renderer> renderer;
   ThumbStick stick;
   SoundPlayer sound;
+  Presentation shown;  // guide, money stack, reveal, and this frame's sounds and vibration
   HeldKeys keys;
+  int vibrations = 0;  // asked of the browser so far (the probe reads it)
 
   int widthPx = 0, heightPx = 0;  // canvas backing store
   float pixelRatio = 1;           // framebuffer pixels per CSS pixel
@@ -53,6 +56,9 @@ void showError(WebApp& app, const std::string& text);
 void showNote(const std::string& text);
 // (Re)creates the renderer in the current WebGL context (at start and after a lost context).
 bool startRenderer(WebApp& app);
+// A short vibration, where the browser has one and the player has not turned haptics off.
+// True when the browser was asked.
+bool vibrate(int ms);
 // Writes the save now; a failure goes to the console, the game goes on.
 void saveNow(WebApp& app);
 

@@ -1,8 +1,10 @@
 // The browser test: the browser build in Debian's headless chromium, driven by playwright-core.
 // It plays the page the way a thumb would and reads the game through window.ticketTown.
-//   node browser_test.cjs --web DIR --out DIR --chromium PATH [--frame-times [--ratio R]]
+//   node browser_test.cjs --web DIR --out DIR --chromium PATH [--frame-times [--ratio R] | --newcomer | --compare | --reveal]
 // --frame-times measures 600 frames instead of testing (figures only, nothing asserted), on the
-// phone's screen at device pixel ratio R (default 2).
+// phone's screen at device pixel ratio R (default 2). --newcomer runs only the newcomer test;
+// --compare runs it and then the same newcomer without the guide (figures only); --reveal buys a
+// far area on the test page and catches the camera's glide to it (a screenshot for the docs).
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -17,6 +19,9 @@ function options() {
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === "--frame-times") o.frameTimes = true;
     else if (["--web", "--out", "--chromium", "--ratio"].includes(argv[i])) o[argv[i].slice(2)] = argv[++i];
+    else if (argv[i] === "--newcomer") o.newcomer = true;
+    else if (argv[i] === "--compare") o.compare = true;
+    else if (argv[i] === "--reveal") o.reveal = true;
     else throw new Error("unknown option " + argv[i]);
   }
   for (const k of ["web", "out", "chromium"]) if (!o[k]) throw new Error("missing --" + k);
@@ -366,18 +371,181 @@ async function measureFrameTimes(browser, url, out, ratio) {
   console.log(`game work per frame (step + draw calls): ${figure(times.work)}`);
 }
 
+// A newcomer on a fresh save, touch only. Guided, it steers toward whatever the guide points at
+// (as the page reports it) and lets go once there; unguided, it tries the zones painted on the
+// floor one by one, nearest first, standing a few seconds on each. Returns the game time of the
+// first money and the first purchase (-1: none within two minutes), what the page played, and the
+// vibrations the browser was asked for.
+async function newcomer(browser, url, out, guided) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  await context.addInitScript(() => {
+    window.ttVibrations = 0;
+    navigator.vibrate = () => { ++window.ttVibrations; return true; };
+  });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(String(e)));
+  const shoot = (name) => page.screenshot({ path: path.join(out, name) });
+  try {
+    await page.goto(url);
+    await waitForGame(page);
+    const thumb = { x: 195, y: 620 };
+    const touch = (type, p) => cdp.send("Input.dispatchTouchEvent",
+      { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 8, radiusY: 8, force: 1 }] : [] });
+    const shots = new Set();
+    const shotOnce = async (name, when) => { if (guided && when && !shots.has(name)) { shots.add(name); await shoot(name); } };
+    await shotOnce("guide-arrow.png", true);
+    let held = false, firstMoney = -1, firstPurchase = -1;
+    let plan = null;            // unguided: the zone it heads for, and until when it stands there
+    const tried = new Map();    // unguided: zone -> when it last stood there
+    for (let i = 0; i < 20000 && (firstPurchase < 0 || (guided && !shots.has("guide-stack.png"))); ++i) {
+      const [s, g] = await page.evaluate(() => [window.ticketTown.state(), window.ticketTown.guide()]);
+      const t = s.steps / 60;
+      if (firstMoney < 0 && s.wallet > 0) firstMoney = t;
+      if (firstPurchase < 0 && g.purchases > 0) firstPurchase = t;
+      if (t > 120) break;
+      if (process.env.TT_NEWCOMER_LOG && i % 10 === 0)
+        console.log(`${t.toFixed(1)} s: step ${g.kind}${g.visible ? "" : " (hidden)"} at (${g.target.x.toFixed(1)}, ${g.target.z.toFixed(1)}), ` +
+          `player (${s.player.x.toFixed(1)}, ${s.player.z.toFixed(1)}), wallet ${s.wallet}`);
+      await shotOnce("guide-edge.png", g.mark === 2);
+      await shotOnce("guide-stack.png", g.bills >= 4);
+      let target;
+      if (guided) {
+        target = { x: g.target.x, z: g.target.z, go: g.visible };
+      } else {
+        if (!plan || (plan.until >= 0 && t > plan.until)) {
+          const fresh = g.zones.filter((z) => t - (tried.get(`${z.x},${z.z}`) ?? -1e9) > 30);
+          const near = (z) => Math.hypot(z.x - s.player.x, z.z - s.player.z);
+          fresh.sort((a, b) => near(a) - near(b));
+          plan = fresh.length ? { x: fresh[0].x, z: fresh[0].z, until: -1 } : null;
+        }
+        target = plan ? { x: plan.x, z: plan.z, go: true } : { x: s.player.x, z: s.player.z, go: false };
+      }
+      const dx = target.x - s.player.x, dz = target.z - s.player.z;
+      const dist = Math.hypot(dx, dz);
+      if (!target.go || dist < 0.3) {
+        if (held) await touch("touchEnd", null), held = false;
+        await shotOnce("guide-lit-zone.png", !g.visible && g.kind === 1 && dist < 0.9);
+        if (!guided && plan && plan.until < 0 && dist < 0.3) {
+          plan.until = t + 6;
+          tried.set(`${plan.x},${plan.z}`, t);
+        }
+      } else {
+        // Full deflection far away, gentler close by so the thumb stops on the spot.
+        const r = 90 * Math.min(1, Math.max(0.35, dist / 1.5));
+        const to = { x: thumb.x + (dx / dist) * r, y: thumb.y - (dz / dist) * r };
+        if (!held) await touch("touchStart", thumb), held = true;
+        await touch("touchMove", to);
+      }
+      await pageFrames(page, 1);
+    }
+    if (held) await touch("touchEnd", null);
+    const g = await page.evaluate(() => window.ticketTown.guide());
+    const vibrations = await page.evaluate(() => window.ttVibrations);
+    check(pageErrors.length === 0, `the ${guided ? "guided" : "unguided"} newcomer run raised no script errors`, pageErrors);
+    return { firstMoney, firstPurchase, sounds: g.sounds, pageVibrations: g.vibrations, vibrations };
+  } finally {
+    await context.close();
+  }
+}
+
+const seconds = (t) => (t < 0 ? "none within 120 s" : `${t.toFixed(1)} s`);
+
+// The guided newcomer: how soon the first money and the first purchase come, with the sounds and
+// vibrations each action brings.
+async function newcomerRun(browser, url, out) {
+  const r = await newcomer(browser, url, out, true);
+  console.log(`first money: ${seconds(r.firstMoney)}`);
+  console.log(`first purchase: ${seconds(r.firstPurchase)}`);
+  console.log(`sounds started: ${JSON.stringify(r.sounds)}, navigator.vibrate calls: ${r.vibrations}`);
+  // The opening's four passengers are served at the counter before the first one pays at its stop,
+  // so the first money comes at 26-34 s and the first purchase at 42-106 s (it waits for a stop's
+  // bus to stand empty; a slow, loaded machine reacts later): what is checked is what every run
+  // reaches.
+  check(r.firstMoney >= 0, "a newcomer following the guide has money within two minutes", r.firstMoney);
+  check(r.firstPurchase >= 0, "and makes a first purchase within two minutes", r.firstPurchase);
+  check(r.sounds.pickup > 0 && r.sounds.chime > 0 && r.sounds.bus > 0, "pickups, the purchase chime and the buses were heard", r.sounds);
+  check(r.sounds.tick > 0 && r.sounds.tick <= 12 * 120, "paying ticked, at most twelve times a second, and the chime still sounded",
+    r.sounds);
+  check(r.vibrations > 0 && r.pageVibrations === r.vibrations, "the phone vibrated (pickups, purchase)", r);
+}
+
+// The same newcomer without looking at the guide, for comparison (figures only).
+async function unguidedRun(browser, url, out) {
+  const r = await newcomer(browser, url, out, false);
+  console.log(`without the guide: first money: ${seconds(r.firstMoney)}, first purchase: ${seconds(r.firstPurchase)}`);
+}
+
+// A purchase far from the player glides the camera there: on the test page with money in hand, a
+// thumb takes the player onto the nearest far buy point and the screen is caught while the camera
+// holds on what it opened (a check and a screenshot; buying the area takes a minute of game time).
+async function revealShot(browser, url, out) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  try {
+    await page.goto(url + "?test");
+    await waitForGame(page);
+    check(await page.evaluate(() => window.ticketTown.setWallet(600)), "the test page sets the wallet");
+    const touch = (type, p) => cdp.send("Input.dispatchTouchEvent",
+      { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 8, radiusY: 8, force: 1 }] : [] });
+    const thumb = { x: 195, y: 620 };
+    let s = await state(page);
+    const zones = (await page.evaluate(() => window.ticketTown.guide())).zones.filter((z) => z.kind === 4);
+    const far = (z) => Math.hypot(z.x - s.player.x, z.z - s.player.z);
+    // The line 2 area: the nearest buy point more than 25 m away (the others sell things close by).
+    const zone = zones.filter((z) => far(z) > 25).sort((a, b) => far(a) - far(b))[0];
+    let held = false, along = [];
+    for (let i = 0; i < 40000; ++i) {
+      const [st, g] = await page.evaluate(() => [window.ticketTown.state(), window.ticketTown.guide()]);
+      s = st;
+      if (g.reveal.active) along.push(g.reveal.along);
+      // Held on it, with the new line half grown into place.
+      if (g.reveal.active && g.reveal.grow > 0.5 && g.reveal.grow < 0.9) {
+        await page.screenshot({ path: path.join(out, "guide-reveal.png") });
+        break;
+      }
+      if (s.steps / 60 > 150) break;
+      const dx = zone.x - s.player.x, dz = zone.z - s.player.z, dist = Math.hypot(dx, dz);
+      if (dist < 0.3) {
+        if (held) await touch("touchEnd", null), held = false;
+      } else {
+        const r = 90 * Math.min(1, Math.max(0.35, dist / 1.5));
+        if (!held) await touch("touchStart", thumb), held = true;
+        await touch("touchMove", { x: thumb.x + (dx / dist) * r, y: thumb.y - (dz / dist) * r });
+      }
+      await pageFrames(page, 1);
+    }
+    const g = await page.evaluate(() => window.ticketTown.guide());
+    check(along.length > 0, "buying the far area glides the camera to it",
+      { zone, player: s.player, wallet: s.wallet, purchases: g.purchases, t: s.steps / 60 });
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const o = options();
   fs.mkdirSync(o.out, { recursive: true });
   const { server, url } = await serve(o.web);
   const browser = await chromium.launch({ executablePath: o.chromium, headless: true,
-    args: ["--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"] });
+    args: ["--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+      "--autoplay-policy=no-user-gesture-required"] });
   try {
     if (o.frameTimes) await measureFrameTimes(browser, url, o.out, Number(o.ratio) || PHONE.ratio);
+    else if (o.reveal) await revealShot(browser, url, o.out);
+    else if (o.newcomer || o.compare) {
+      await newcomerRun(browser, url, o.out);
+      if (o.compare) await unguidedRun(browser, url, o.out);
+    }
     else {
       await testPage(browser, url, o.out);
       await testWithoutStorage(browser, url, o.out);
       await testRefusedStorage(browser, url, o.out);
+      await newcomerRun(browser, url, o.out);
     }
   } finally {
     await browser.close();

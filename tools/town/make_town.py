@@ -542,6 +542,8 @@ def start_area(town):
     systems = Obj("Systems", town)
     gm = Obj("Gamemanager", systems)
     Obj("Startup", systems).add("MyScript")
+    # The front ends' arrow to the next step stops once a newcomer has bought this many things.
+    Obj("Guide", systems).add("GuideSettings", hideAfterPurchases=4)
     audio = Obj("Audio", systems).add("AudioSource")
     audio.add("Audiomanager", audioclips=["tick", "coin", "receipt", "bushorn", "unlock"], source=".")
     # Paving under the start area: the counter, its queue and the stops, where the player begins.

@@ -1,0 +1,198 @@
+#include "app/next_step.h"
+
+#include <map>
+#include <string_view>
+
+#include "busline/bus_stop.h"
+#include "busline/customer.h"
+#include "core/player_zones.h"
+#include "core/tags.h"
+#include "host/physics.h"
+#include "host/spline.h"
+#include "host/store.h"
+#include "host/world.h"
+#include "rooms/discussion_room.h"
+#include "rooms/game_room.h"
+
+namespace tt::app {
+
+namespace {
+
+constexpr float kQueueReach = 12;     // a queue this close to a counter is that counter's
+constexpr float kStopQueueReach = 5;  // stops stand closer together than counters
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+// Where to stand in a volume: the middle of its first collider, or the object itself.
+Vec3 centreOf(const GameObject& o) {
+  if (Collider* c = o.getComponent<Collider>()) {
+    Aabb b = c->worldBounds();
+    return (b.min + b.max) * 0.5f;
+  }
+  return o.position();
+}
+
+bool participates(const GameObject& o) {
+  Collider* c = o.getComponent<Collider>();
+  return c && c->participates();
+}
+
+GameObject* childTagged(const GameObject& o, std::string_view tag) {
+  for (int i = 0; i < o.childCount(); ++i)
+    if (GameObject* c = o.child(i); c && c->tag == tag && c->activeInHierarchy()) return c;
+  return nullptr;
+}
+
+bool hasFollower(const GameObject& o) {
+  SplineFollower* f = o.getComponent<SplineFollower>();
+  return f && f->alive();
+}
+
+const char* stopSpotTag(const GameObject& stop) {
+  WaitingSpot* w = waitingSpotOf(stop);
+  return w ? w->spotTag() : tags::Playerbusstop3;
+}
+
+constexpr std::string_view kBuyTags[] = {tags::Simplelab_buypoint, tags::Simplelab_buypoint2, tags::Simplelab_buypoints3,
+                                         tags::NewWorld_buypoint,  tags::Disscusion_buypoint, tags::Staged_buypoint,
+                                         tags::BuyPoint};
+// The counters' service zone first, then the stops' pay spots.
+constexpr std::string_view kSpotTags[] = {tags::Table_holder, tags::Playerposatbusstop, tags::Playerbusstop2,
+                                          tags::Playerbusstop3};
+
+}  // namespace
+
+bool isZoneTag(std::string_view tag) {
+  for (std::string_view t : kBuyTags)
+    if (t == tag) return true;
+  for (std::string_view t : kSpotTags)
+    if (t == tag) return true;
+  return false;
+}
+
+TownView TownReader::look() {
+  TownView view;
+  std::vector<Place>& seen = view.places;
+  std::map<uint64_t, size_t> byObject;  // counter or stop object -> index in seen
+  struct Queued {
+    StepKind kind;
+    Vec3 at;
+    ObjectId customer;
+  };
+  std::vector<Queued> queued;  // customers on their way to a counter or stop
+  auto waitAt = [&](GameObject* place, StepKind kind, const char* spotTag, ObjectId customer) {
+    if (!place) return;
+    auto [it, fresh] = byObject.try_emplace(place->id().key(), seen.size());
+    if (fresh) {
+      GameObject* spot = childTagged(*place, spotTag);
+      if (!spot) {
+        byObject.erase(it);
+        return;
+      }
+      seen.push_back({kind, place->id(), centreOf(*spot), 0, 0, {}});
+    }
+    ++seen[it->second].waiting;
+    seen[it->second].who.push_back(customer.key());
+  };
+  auto counterCustomer = [&](auto* c) {
+    if (!c) return;
+    if (c->cs == Customerstate::first_state && c->counterother && !c->waitingForSeat())
+      waitAt(c->counterother.get(), StepKind::Counter, tags::Table_holder, c->gameObject().id());
+    else if (c->Busstopposother && hasFollower(c->gameObject()))
+      waitAt(c->Busstopposother.get(), StepKind::Stop, stopSpotTag(*c->Busstopposother.get()), c->gameObject().id());
+    else if (c->cs == Customerstate::first_state && !c->counterother)
+      queued.push_back({StepKind::Counter, c->gameObject().position(), c->gameObject().id()});
+    else if (c->counterother && !c->Busstopposother && hasFollower(c->gameObject()))
+      queued.push_back({StepKind::Stop, c->gameObject().position(), c->gameObject().id()});  // receipt in hand, on the way
+  };
+  auto roomCustomer = [&](auto* c) {
+    if (c && c->counterother && !c->agentwait)
+      waitAt(c->counterother.get(), StepKind::Counter, tags::Table_holder, c->gameObject().id());
+    else if (c && !c->counterother)
+      queued.push_back({StepKind::Counter, c->gameObject().position(), c->gameObject().id()});
+  };
+  auto buyZone = [&](GameObject& zone, int owed) {
+    if (owed > 0 && participates(zone)) seen.push_back({StepKind::Buy, zone.id(), centreOf(zone), 0, owed, {}});
+  };
+
+  world_.forEachActiveInScene([&](GameObject& o) {
+    std::string_view tag = o.tag;
+    if (tag == tags::Money) {
+      if (participates(o)) seen.push_back({StepKind::Money, o.id(), o.position(), 0, 0, {}});
+      return true;
+    }
+    if (SpendZone* z = spendZoneAt(o)) buyZone(o, z->stillOwed());
+    for (ComponentId cid : o.componentIds()) {
+      Component* c = world_.get(cid);
+      switch (kinds_.of(c)) {
+        case Kind::Customer1: counterCustomer(static_cast<Customer*>(c)); break;
+        case Kind::Customer2: counterCustomer(static_cast<Customer2*>(c)); break;
+        case Kind::Customer3: counterCustomer(static_cast<Customer3*>(c)); break;
+        case Kind::GameRoomCustomer: roomCustomer(static_cast<customerRoom2*>(c)); break;
+        case Kind::DiscussionCustomer: roomCustomer(static_cast<Disscusion_customer*>(c)); break;
+        default: break;
+      }
+    }
+    return true;
+  });
+
+  // Those queueing close behind a counter or stop where someone waits count there too, so that a
+  // visit serves the whole queue.
+  for (const Queued& q : queued) {
+    Place* best = nullptr;
+    for (Place& t : seen)
+      if (t.kind == q.kind && (!best || distance(flat(q.at), flat(t.spot)) < distance(flat(q.at), flat(best->spot))))
+        best = &t;
+    if (best && distance(flat(q.at), flat(best->spot)) < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
+      ++best->waiting;
+      best->who.push_back(q.customer.key());
+    }
+    view.queued.push_back(q.customer.key());
+  }
+  return view;
+}
+
+std::vector<Place> counterZones(const World& world) {
+  std::vector<Place> out;
+  world.forEachActiveInScene([&](GameObject& o) {
+    if (o.tag == tags::Table_holder && participates(o) && o.parent())
+      out.push_back({StepKind::Counter, o.parent()->id(), centreOf(o), 0, 0, {}});
+    return true;
+  });
+  return out;
+}
+
+std::vector<Place> floorZones(const World& world) {
+  std::vector<Place> out;
+  world.forEachActiveInScene([&](GameObject& o) {
+    if (!isZoneTag(o.tag) || !participates(o)) return true;
+    StepKind kind = o.tag == kSpotTags[0] ? StepKind::Counter : StepKind::Buy;
+    for (std::string_view t : kSpotTags)
+      if (t == o.tag && t != kSpotTags[0]) kind = StepKind::Stop;
+    out.push_back({kind, o.id(), centreOf(o), 0, 0, {}});
+    return true;
+  });
+  return out;
+}
+
+Step nextStep(const TownView& view, int32_t wallet, Vec3 player, const std::vector<Place>& counters) {
+  auto nearest = [&](const std::vector<Place>& places, StepKind kind, bool needWaiting) -> const Place* {
+    const Place* best = nullptr;
+    for (const Place& p : places)
+      if (p.kind == kind && (!needWaiting || p.waiting > 0) &&
+          (!best || distance(flat(player), flat(p.spot)) < distance(flat(player), flat(best->spot))))
+        best = &p;
+    return best;
+  };
+  const Place* pick = nearest(view.places, StepKind::Counter, true);
+  if (!pick) pick = nearest(view.places, StepKind::Stop, true);
+  if (!pick) pick = nearest(view.places, StepKind::Money, false);
+  if (!pick) {
+    for (const Place& p : view.places)
+      if (p.kind == StepKind::Buy && p.owed <= wallet && (!pick || p.owed < pick->owed)) pick = &p;
+  }
+  if (!pick) pick = nearest(counters, StepKind::Counter, false);
+  return pick ? Step{pick->kind, pick->id, pick->spot} : Step{};
+}
+
+}  // namespace tt::app
