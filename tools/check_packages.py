@@ -126,7 +126,7 @@ def programs_started():
     found = {name: "tools/check_packages.py" for name in STARTED_DIRECTLY}
     files = [f for f in subprocess.run(["git", "-C", ROOT, "ls-files", "tools", "tests", ".ci"],
                                        capture_output=True, text=True).stdout.split()
-             if f.endswith((".sh", ".cpp", ".cjs", ".py")) or f == ".ci/run"]
+             if (f.endswith((".sh", ".cpp", ".cjs", ".py")) or f == ".ci/run") and f != "tools/check_packages.py"]
     for rel in files:
         with open(os.path.join(ROOT, rel), errors="replace") as f:
             for n, line in enumerate(f, 1):
@@ -261,13 +261,13 @@ def main():
         if pkg not in by:
             first, where = what[0]
             more = f" (and {len(what) - 1} more)" if len(what) > 1 else ""
-            problems.append((pkg, f"debian-packages.txt lacks {pkg}: {first} needs it{more}", where))
+            problems.append((pkg, f"debian-packages.txt lacks {pkg}: {first} needs it{more}; add it to the line "
+                                  "of the need it serves", where))
 
     for _, msg, where in problems:
         print(f"package check: {where}: {msg}", file=sys.stderr)
     if problems:
-        print(f"package check: FAILED ({len(problems)} problems); add the packages to the line of the need "
-              "they serve in debian-packages.txt", file=sys.stderr)
+        print(f"package check: FAILED ({len(problems)} problem{'s' if len(problems) > 1 else ''})", file=sys.stderr)
         return 1
     print(f"package check: {len(uses)} Debian packages used by the build, tests and tools; "
           f"the {len(listed)} listed bring them all in")
