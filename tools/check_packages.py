@@ -123,7 +123,7 @@ def owner_of(path, owners):
 
 def programs_started():
     """Programs the tools, tests and CI probe for or start: name -> where it is named."""
-    found = {name: "tools/check_packages.py" for name in STARTED_DIRECTLY}
+    found = {}
     files = [f for f in subprocess.run(["git", "-C", ROOT, "ls-files", "tools", "tests", ".ci"],
                                        capture_output=True, text=True).stdout.split()
              if (f.endswith((".sh", ".cpp", ".cjs", ".py")) or f == ".ci/run") and f != "tools/check_packages.py"]
@@ -136,6 +136,8 @@ def programs_started():
                     names += m.group(1).split()
                 for name in names:
                     found.setdefault(name, f"{rel}:{n}")
+    for name in STARTED_DIRECTLY:
+        found.setdefault(name, "tools/check_packages.py")
     return found
 
 
