@@ -258,6 +258,7 @@ def main():
                         use(path, "file", f"{rel}:{n}")
 
     for pkg, what in sorted(uses.items()):
+        what.sort(key=lambda w: w[1] == "tools/check_packages.py")  # a use in the project's own files first
         if verbose:
             print(f"{pkg:28} {what[0][0]} ({what[0][1]}; {len(what)} uses; brought in by {by.get(pkg, 'NOTHING')})")
         if pkg not in by:
