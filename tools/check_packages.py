@@ -121,11 +121,20 @@ def owner_of(path, owners):
     return owners.get(real) if real != path else None
 
 
+def project_files(*folders):
+    """Files of the source tree under the given folders (relative paths), build folders left out."""
+    out = []
+    for folder in folders:
+        for d, dirs, files in os.walk(os.path.join(ROOT, folder)):
+            dirs[:] = sorted(x for x in dirs if not x.startswith(("build", ".git", "node_modules")))
+            out += [os.path.relpath(os.path.join(d, f), ROOT) for f in sorted(files)]
+    return out
+
+
 def programs_started():
     """Programs the tools, tests and CI probe for or start: name -> where it is named."""
     found = {}
-    files = [f for f in subprocess.run(["git", "-C", ROOT, "ls-files", "tools", "tests", ".ci"],
-                                       capture_output=True, text=True).stdout.split()
+    files = [f for f in project_files("tools", "tests", ".ci")
              if (f.endswith((".sh", ".cpp", ".cjs", ".py")) or f == ".ci/run") and f != "tools/check_packages.py"]
     for rel in files:
         with open(os.path.join(ROOT, rel), errors="replace") as f:
@@ -142,9 +151,7 @@ def programs_started():
 
 
 def cmake_files():
-    out = subprocess.run(["git", "-C", ROOT, "ls-files", "*CMakeLists.txt", "*.cmake"],
-                         capture_output=True, text=True).stdout.split()
-    return out or ["CMakeLists.txt"]
+    return [f for f in project_files(".") if os.path.basename(f) == "CMakeLists.txt" or f.endswith(".cmake")]
 
 
 def main():
@@ -249,8 +256,7 @@ def main():
             problems.append((None, f"{compiler} has no {lib} here", "tools/check_packages.py"))
 
     # System files the tools name (fonts and the like).
-    for rel in subprocess.run(["git", "-C", ROOT, "ls-files", "tools/*.sh", "tests/*.sh", ".ci/run"],
-                              capture_output=True, text=True).stdout.split():
+    for rel in [f for f in project_files("tools", "tests", ".ci") if f.endswith(".sh") or f == ".ci/run"]:
         with open(os.path.join(ROOT, rel), errors="replace") as f:
             for n, line in enumerate(f, 1):
                 for path in re.findall(r"/usr/share/[\w./+-]+\.\w+", line):
