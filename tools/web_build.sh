@@ -101,7 +101,7 @@ else
   # Refuse a player's build that still exports a probe (a stale object, a probe moved elsewhere).
   for name in $(sed -n 's/.*EMSCRIPTEN_KEEPALIVE[^(]*[ *]\([a-z_0-9]*\)(.*/\1/p' "$probe"); do
     if grep -q "_$name" "$out/tickettown.js"; then
-      echo "web build: the player's build exports the test hook $name (it belongs in app/web/probe.cpp only)" >&2
+      echo "web build: the player's build exports the test hook $name: define it in app/web/probe.cpp only" >&2
       exit 1
     fi
   done
