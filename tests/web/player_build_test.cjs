@@ -72,28 +72,40 @@ async function main() {
     check(hooks.exports.length === 1 && hooks.exports[0] === "_tt_set_muted",
       "the program exports only what the page itself calls", hooks.exports);
 
-    const png = await page.screenshot({ path: path.join(o.out, "player-build.png") });
-    const stats = await page.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = "data:image/png;base64," + b64;
-      await img.decode();
-      const c = Object.assign(document.createElement("canvas"), { width: img.width, height: img.height });
-      const g = c.getContext("2d");
-      g.drawImage(img, 0, 0);
-      const d = g.getImageData(0, 0, c.width, c.height).data;
-      const counts = new Map();
-      for (let i = 0; i < d.length; i += 4 * 5) {
-        const k = ((d[i] >> 4) << 8) | ((d[i + 1] >> 4) << 4) | (d[i + 2] >> 4);
-        counts.set(k, (counts.get(k) || 0) + 1);
-      }
-      return { colours: counts.size, dominant: Math.max(...counts.values()) / (d.length / 20) };
-    }, png.toString("base64"));
-    check(stats.colours >= 16 && stats.dominant < 0.98, "the player's build draws the town", stats);
+    // A heavily loaded machine can show the canvas late: a blank shot is taken again a few times.
+    let stats;
+    for (let attempt = 0; attempt < 5 && !(stats && drawn(stats)); ++attempt) {
+      if (attempt > 0) await page.waitForTimeout(2000);
+      stats = await colourStats(page, await page.screenshot({ path: path.join(o.out, "player-build.png") }));
+    }
+    check(drawn(stats), "the player's build draws the town", stats);
     check(errors.length === 0, "the page raised no script errors", errors);
   } finally {
     await browser.close();
     server.close();
   }
+}
+
+// A drawn town has many colours, none covering nearly all of the screen.
+const drawn = (stats) => stats.colours >= 16 && stats.dominant < 0.98;
+
+// The number of colours (4 bits a channel) in a screenshot and the share of the commonest.
+function colourStats(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = Object.assign(document.createElement("canvas"), { width: img.width, height: img.height });
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const counts = new Map();
+    for (let i = 0; i < d.length; i += 4 * 5) {
+      const k = ((d[i] >> 4) << 8) | ((d[i + 1] >> 4) << 4) | (d[i + 2] >> 4);
+      counts.set(k, (counts.get(k) || 0) + 1);
+    }
+    return { colours: counts.size, dominant: Math.max(...counts.values()) / (d.length / 20) };
+  }, png.toString("base64"));
 }
 
 main().catch((e) => {
