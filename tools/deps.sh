@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing need, and only those that are
-# missing. Extra package names may be given as arguments. As a normal user it prints the exact
-# install line and stops instead.
+# Installs the Debian 12 packages listed in debian-packages.txt, and only those that are missing.
+# Extra package names may be given as arguments. As a normal user it prints the exact install line
+# and stops instead.
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+list="$root/debian-packages.txt"
+[[ -f $list ]] || { echo "deps: $list is missing" >&2; exit 1; }
 
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev nlohmann-json3-dev
-          emscripten clang-14 libclang-rt-14-dev
-          chromium nodejs $(command -v npm >/dev/null || echo npm) libstb-dev fonts-dejavu-core "$@")
+# Every word after "need:" on a line that is not a comment.
+read -ra packages <<<"$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/^[^:]*://' "$list" | tr '\n' ' ')"
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
+  # Some nodejs builds carry their own npm and conflict with Debian's npm package.
+  if [[ $p == npm ]] && command -v npm >/dev/null; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

@@ -3,8 +3,13 @@
 # icons): a static folder that works from any web server. Debian's emscripten, no downloads, no
 # emscripten ports. Incremental: the compile steps run through a generated ninja file.
 # Usage: tools/web_build.sh [OUT_DIR]      (default: $TT_BUILD_DIR/web, TT_BUILD_DIR defaults to build)
-#   TT_WEB_SCENE=FILE   the scene to ship (default scenes/town.json)
-#   TT_WEB_FONT=FILE    the font to ship (default DejaVu Sans Bold)
+#   TT_WEB_SCENE=FILE     the scene to ship (default scenes/town.json)
+#   TT_WEB_FONT=FILE      the font to ship (default DejaVu Sans Bold)
+#   TT_WEB_TEST_HOOKS=1   the browser test's build: adds app/web/probe.cpp (compiled with
+#                         TT_TEST_HOOKS) and the test hooks section of web/page.js. A player's
+#                         build has neither.
+#   TT_WERROR=ON          warnings are errors (CI)
+#   TT_JOBS=N             parallel compile jobs (default: all cores)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TT_BUILD_DIR:-$root/build}"
@@ -16,6 +21,8 @@ font="${TT_WEB_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf}"
 for f in "$scene" "$font"; do
   [[ -f $f ]] || { echo "web build: missing $f" >&2; exit 1; }
 done
+hooks="${TT_WEB_TEST_HOOKS:-0}"
+[[ $hooks == 0 || $hooks == 1 ]] || { echo "web build: TT_WEB_TEST_HOOKS must be 0 or 1, not '$hooks'" >&2; exit 2; }
 for tool in em++ ninja python3 gzip; do
   command -v "$tool" >/dev/null || { echo "web build: $tool not found (tools/deps.sh installs it)" >&2; exit 1; }
 done
@@ -40,13 +47,22 @@ for dir in host core buypoints busline paperwork rooms scene app/render app/web;
 done
 # The town reader, shared with the autopilot, drives the on-screen guide.
 sources+=("$root/app/next_step.cpp" "$root/app/scene_kinds.cpp")
+# Test-only hooks live in this one file; a player's build leaves it out.
+probe="$root/app/web/probe.cpp"
+if [[ $hooks == 0 ]]; then
+  for i in "${!sources[@]}"; do [[ ${sources[$i]} == "$probe" ]] && unset 'sources[i]'; done
+  sources=("${sources[@]}")
+fi
 
 # -fwasm-exceptions: the scene loader reports a bad file by exception; native wasm exceptions keep
 # that working without the size and speed cost of emulated ones.
 cxxflags="-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I$root -isystem $work/include"
+if [[ ${TT_WERROR:-OFF} == ON ]]; then cxxflags+=" -Werror"; fi
+if [[ $hooks == 1 ]]; then cxxflags+=" -DTT_TEST_HOOKS"; fi
+# Functions marked EMSCRIPTEN_KEEPALIVE (the page's and the test probes) are exported by that mark.
 ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal \
- -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet,_tt_set_muted,_tt_guide_json \
+ -sEXPORTED_FUNCTIONS=_main \
  -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
  --preload-file $scene@/data/town.json --preload-file $packed_font@/data/font.ttf"
 
@@ -72,9 +88,26 @@ ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
 # Rewriting an unchanged ninja file would only make ninja re-check everything.
 if ! cmp -s "$work/build.ninja.new" "$work/build.ninja"; then mv "$work/build.ninja.new" "$work/build.ninja"
 else rm "$work/build.ninja.new"; fi
-ninja -C "$work"
+ninja -C "$work" -j "${TT_JOBS:-$(nproc)}"
 
-cp "$root/web/index.html" "$root/web/page.js" "$root/web/manifest.webmanifest" "$out/"
+# page.js: the section between the two marker lines holds the page's test hooks.
+begin='// ---- test hooks begin'
+end='// ---- test hooks end'
+(($(grep -c "^ *$begin" "$root/web/page.js") == 1 && $(grep -c "^ *$end" "$root/web/page.js") == 1)) || {
+  echo "web build: web/page.js needs exactly one '$begin' line and one '$end' line around its test hooks" >&2; exit 1; }
+cp "$root/web/index.html" "$root/web/manifest.webmanifest" "$out/"
+if [[ $hooks == 1 ]]; then
+  cp "$root/web/page.js" "$out/page.js"
+else
+  sed "\~^ *$begin~,\~^ *$end~d" "$root/web/page.js" >"$out/page.js"
+  # Refuse a player's build that still exports a probe (a stale object, a probe moved elsewhere).
+  for name in $(sed -n 's/.*EMSCRIPTEN_KEEPALIVE[^(]*[ *]\([a-z_0-9]*\)(.*/\1/p' "$probe"); do
+    if grep -q "_$name" "$out/tickettown.js"; then
+      echo "web build: the player's build exports the test hook $name: define it in app/web/probe.cpp only" >&2
+      exit 1
+    fi
+  done
+fi
 for size in 192 512; do
   icon="$out/icon-$size.png"
   if [[ ! -f $icon || $root/web/make_icon.py -nt $icon ]]; then python3 "$root/web/make_icon.py" "$size" "$icon"; fi

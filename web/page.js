@@ -1,5 +1,5 @@
-// The page side of the browser build: the emscripten Module settings, the status line, and the
-// small probe that tests read (window.ticketTown).
+// The page side of the browser build: the emscripten Module settings, the status line, the sound
+// button, and (in the browser test's build only) the small probe that tests read (window.ticketTown).
 "use strict";
 (function () {
   const status = document.getElementById("status");
@@ -73,6 +73,8 @@
     return M && M.calledRun && typeof M["_" + name] === "function" ? M["_" + name] : null;
   }
 
+  // ---- test hooks begin: only the browser test's build keeps this section (tools/web_build.sh) ----
+  // The probe tests read; its functions come from app/web/probe.cpp, in the same build only.
   window.ticketTown = {
     // {running, hidden, muted, error, frames, steps, hasPlayer, player: {x, y, z}, wallet,
     //  stick: {pressed, x, y}, canvas: {w, h, ratio}, saveError, saveNotice}
@@ -100,4 +102,5 @@
       return set(amount | 0) === 1;
     },
   };
+  // ---- test hooks end ----
 })();

@@ -1,5 +1,15 @@
 // What the page's window.ticketTown probe reads (see web/page.js): a JSON snapshot of the game for
-// tests, the frame times, and the test-only wallet hook.
+// tests, the frame times, and the wallet hook. All of it is test-only: a player's browser build
+// leaves this file out, and only the browser test's build (TT_WEB_TEST_HOOKS=1 tools/web_build.sh)
+// compiles it, with TT_TEST_HOOKS defined.
+//
+// To add a test-only probe: write it here as an `EMSCRIPTEN_KEEPALIVE` function inside the
+// extern "C" block (the mark exports it; no list to edit), and call it from web/page.js between the
+// "test hooks begin" and "test hooks end" lines. The player's build then fails if the
+// probe's name shows up in its program. Code the player's build needs does not belong here.
+#ifndef TT_TEST_HOOKS
+#error "app/web/probe.cpp holds test-only hooks: only the browser test's build compiles it (TT_WEB_TEST_HOOKS=1 tools/web_build.sh)"
+#endif
 #include <emscripten.h>
 
 #include <cstdio>

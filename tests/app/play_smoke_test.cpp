@@ -401,7 +401,13 @@ TEST(PlayArgs, GoodAndBadCommandLines) {
 // ---- the window ---------------------------------------------------------------------------------
 
 TEST(PlayWindow, ScreenshotAfter120FramesIsNotBlank) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is missing: no display to test the window on";
+  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") != 0) {
+    // A user's machine without Xvfb only skips; CI (CI=true) must see the window drawn.
+    const std::string ci = std::getenv("CI") ? std::getenv("CI") : "";
+    if (!ci.empty() && ci != "0" && ci != "false")
+      FAIL() << "xvfb-run or xauth is missing, and CI needs the window test (tools/deps.sh installs xvfb and xauth)";
+    GTEST_SKIP() << "xvfb-run or xauth is missing: no display to test the window on (tools/deps.sh installs them)";
+  }
   std::string town = TT_SOURCE_DIR "/scenes/town.json";
   std::string scene = fs::exists(town) ? town : kDemo;
   fs::path png = fs::path(TT_BINARY_DIR) / "play_smoke.png";

@@ -98,9 +98,16 @@ function check(ok, what, detail) {
 }
 
 async function screenshotNotBlank(page, out, name) {
-  const png = await page.screenshot({ path: path.join(out, name) });
-  const stats = await colourStats(page, png);
   // A canvas that failed to draw is one clear colour, perhaps with a line of loading text on it.
+  // A heavily loaded machine can show the canvas late, so a blank shot is taken again after more
+  // frames, a few times, before it counts.
+  let stats;
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) await waitFrames(page, 30);
+    const png = await page.screenshot({ path: path.join(out, name) });
+    stats = await colourStats(page, png);
+    if (stats.colours >= 16 && stats.dominant < 0.98) break;
+  }
   check(stats.colours >= 16 && stats.dominant < 0.98, `${name} shows a drawn town, not a blank canvas`, stats);
 }
 
