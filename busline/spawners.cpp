@@ -32,7 +32,7 @@ GameObject& lineRoot(const Component& c) {
 
 template <class Self, class StopT, const BusSpawnerTraits& P>
 void BusSpawnerFamily<Self, StopT, P>::fields(FieldVisitor& v) {
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("passengerSpawner", passengerSpawner);
 }
@@ -80,7 +80,7 @@ template class BusSpawnerFamily<Busspawner3, BusStops3, kBusSpawnerLine3>;
 
 template <class Self, class SeatT, const PassengerPawnerTraits& P>
 void PassengerPawnerFamily<Self, SeatT, P>::fields(FieldVisitor& v) {
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("path", path);
 }

@@ -25,8 +25,8 @@ class Buypoints : public ComponentT<Buypoints> {
   void fields(FieldVisitor& v) override {
     v("objecttounlock", objecttounlock);
     v("sr_number", sr_number);
-    v("purchaseAmount", purchaseAmount);
-    v("animDuration", animDuration);
+    v("purchaseAmount", purchaseAmount, kPriceRange);
+    v("animDuration", animDuration, kDurationRange);
     v("unlockobject", unlockobject);
   }
   static void methods(MethodTable<Buypoints>& m) {

@@ -45,7 +45,7 @@ CUSTOMER_TEMPLATE
 void CUSTOMER_FAMILY::fields(FieldVisitor& v) {
   v("anim", anim);
   v("exitTransform", exitTransform);
-  v("moneyPrefab", moneyPrefab);
+  v("moneyPrefab", moneyPrefab, FieldRule::templ());
 }
 
 CUSTOMER_TEMPLATE
