@@ -23,9 +23,10 @@ constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more t
 constexpr double kCooldownSeconds = 25;   // before it tries such a place again
 constexpr float kGrabDistance = 4;        // money this close is picked up on the way
 constexpr double kAging = 0.25;           // a second of waiting counts as a quarter second less walking
-constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting,
-constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more
+constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 20 s into waiting,
+constexpr double kMoneyPerItem = 1;       // and each item lying about like 4 s more
 constexpr double kNeglectSeconds = 200;   // someone waiting this long elsewhere draws it away
+constexpr double kUrgentSeconds = 220;    // someone waiting this long comes before any money
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
@@ -99,7 +100,9 @@ const Autopilot::Target* Autopilot::bestErrand() const {
       bonus = kMoneyBonus + kMoneyPerItem * items;
     } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
       if (t.waiting <= 0 || coolingDown(t.id)) continue;
-      bonus = kAging * waited(t);
+      double w = waited(t);
+      // However much money lies about, a customer near the end of its patience is served first.
+      bonus = kAging * w + (w > kUrgentSeconds ? kMoneyBonus + kMoneyPerItem * items : 0);
     } else {
       continue;
     }

@@ -6,7 +6,8 @@
 // What it does: a purchase it can pay off now comes first (the cheapest; it stays on the buy point
 // until it is done). Otherwise it serves where it stands while people wait there, and else goes
 // on the nearest errand: a counter where customers wait, a stop where passengers wait to pay, or
-// money on the floor, with waiting time counting in favour so that nobody waits for ever. With
+// money on the floor, with waiting time counting in favour so that nobody waits for ever (one who
+// has waited nearly four minutes comes before any money). With
 // nothing else to do it pays into the cheapest buy point; what is paid stays paid.
 #pragma once
 #include <cstdint>

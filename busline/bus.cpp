@@ -40,18 +40,18 @@ void setActive(const ObjectRef& o, bool active) {
 
 template <class Self, class Line, const BusTraits& P>
 void BusFamily<Self, Line, P>::fields(FieldVisitor& v) {
-  v("mindistance", mindistance);
-  v("speed", speed);
-  v("passengersseats", passengersseats);
+  v("mindistance", mindistance, FieldRule::range(0, 100));
+  v("speed", speed, kSpeedRange);
+  v("passengersseats", passengersseats, kCountRange);
   v("passengercount", passengercount);
   v("total_passenger", total_passenger);
   v("passengercountText", passengercountText);
   if constexpr (P.staged) {
     v("upgradedcars", self().upgradedcars);
     v("passengerSeat", self().passengerSeat);
-    v("animDuration", self().animDuration);
+    v("animDuration", self().animDuration, kDurationRange);
   } else {
-    v("newpassengerrequired", self().newpassengerrequired);
+    v("newpassengerrequired", self().newpassengerrequired, kCountRange);
   }
 }
 

@@ -39,8 +39,8 @@ class BusStops : public ComponentT<BusStops>, public SpendZone, public WaitingSp
     v("isplayerStay", isplayerStay);
     v("targetpoints", targetpoints);
     v("sr_number", sr_number);
-    v("purchaseAmount", purchaseAmount);
-    v("animDuration", animDuration);
+    v("purchaseAmount", purchaseAmount, kPriceRange);
+    v("animDuration", animDuration, kDurationRange);
     v("unlockobject", unlockobject);
     v("busstopnumber", busstopnumber);
     v("buypoint", buypoint);

@@ -49,7 +49,7 @@ template <class Self, class Line, const CustomerTraits& P>
 void CounterCustomerFamily<Self, Line, P>::fields(FieldVisitor& v) {
   v("anim", anim);
   v("exitTransform", exitTransform);
-  v("moneyPrefab", moneyPrefab);
+  v("moneyPrefab", moneyPrefab, FieldRule::templ());
 }
 
 template <class Self, class Line, const CustomerTraits& P>

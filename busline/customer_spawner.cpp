@@ -15,7 +15,7 @@ constexpr double kFirstRelease = 1.0;
 
 template <class Self, class Prefab, const CustomerSpawnerTraits& P>
 void CustomerSpawnerFamily<Self, Prefab, P>::fields(FieldVisitor& v) {
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("exitTransform", exitTransform);
   v("path", path);

@@ -32,7 +32,7 @@ GameObject& lineRoot(const Component& c) {
 
 template <class Self, class Line, const BusSpawnerTraits& P>
 void BusSpawnerFamily<Self, Line, P>::fields(FieldVisitor& v) {
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("passengerSpawner", passengerSpawner);
 }
@@ -92,7 +92,7 @@ template class BusSpawnerFamily<Busspawner3, BusLine3, kBusSpawnerLine3>;
 
 template <class Self, class Line, const PassengerPawnerTraits& P>
 void PassengerPawnerFamily<Self, Line, P>::fields(FieldVisitor& v) {
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("path", path);
 }

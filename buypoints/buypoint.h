@@ -104,10 +104,10 @@ class SingleBuypointFamily : public ComponentT<Self>, public SpendZone {
   void fields(FieldVisitor& v) override {
     v("objecttounlock", objecttounlock);
     v("sr_number", sr_number);
-    v("purchaseAmount", purchaseAmount);
-    v("totalpurchaeseamount", totalpurchaeseamount);
+    v("purchaseAmount", purchaseAmount, kPriceRange);
+    v("totalpurchaeseamount", totalpurchaeseamount, FieldRule::range(0, 1e9));
     v("fillimgcash", fillimgcash);
-    v("spendamount", spendamount);
+    v("spendamount", spendamount, FieldRule::range(0, 1e9));
     static_cast<Self*>(this)->kindFields(v);
   }
   static void methods(MethodTable<Self>& m) {
@@ -170,7 +170,7 @@ class Simple_Buypoints2
   ObjectRef Buypointobjects;                // the visible part, hidden at completion
 
   void kindFields(FieldVisitor& v) {
-    v("newpassengerrequired", newpassengerrequired);
+    v("newpassengerrequired", newpassengerrequired, kCountRange);
     v("Buypointobjects", Buypointobjects);
   }
   // Waiting routine: one passenger `va` seconds after completion; the fourth removes the zone.
@@ -198,7 +198,7 @@ class Disscusion_buypoints : public SingleBuypointFamily<Disscusion_buypoints, k
   float animDuration = 0;  // punch-scale duration, set in the scene
   Ref<Audiomanager> audiomng;  // found before the first frame
 
-  void kindFields(FieldVisitor& v) { v("animDuration", animDuration); }
+  void kindFields(FieldVisitor& v) { v("animDuration", animDuration, kDurationRange); }
 };
 
 extern template class SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusLine1>;

@@ -27,8 +27,8 @@ class Buypoints : public ComponentT<Buypoints>, public SpendZone {
   void fields(FieldVisitor& v) override {
     v("objecttounlock", objecttounlock);
     v("sr_number", sr_number);
-    v("purchaseAmount", purchaseAmount);
-    v("animDuration", animDuration);
+    v("purchaseAmount", purchaseAmount, kPriceRange);
+    v("animDuration", animDuration, kDurationRange);
     v("unlockobject", unlockobject);
   }
   static void methods(MethodTable<Buypoints>& m) {

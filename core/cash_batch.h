@@ -23,8 +23,8 @@ class CashBatch : public ComponentT<CashBatch> {
     v("money", money);
     v("val", val);
     v("jumpPower", jumpPower);
-    v("duration", duration);
-    v("durationRot", durationRot);
+    v("duration", duration, kDurationRange);
+    v("durationRot", durationRot, kDurationRange);
   }
 
   // Jumps item `index` of `money` to `localEnd` and enables its box collider on landing.

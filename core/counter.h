@@ -14,7 +14,7 @@ class Counter : public ComponentT<Counter> {
   bool isplayerStay = false;
 
   void fields(FieldVisitor& v) override {
-    v("receipt", receipt);
+    v("receipt", receipt, FieldRule::templ());
     v("tableholder", tableholder);
     v("isplayerStay", isplayerStay);
   }

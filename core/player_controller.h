@@ -21,9 +21,9 @@ class PlayerController : public ComponentT<PlayerController> {
     v("joystick", joystick);
     v("controller", controller);
     v("anim", anim);
-    v("speed", speed);
-    v("gravity", gravity);
-    v("scrollSpeed", scrollSpeed);
+    v("speed", speed, kSpeedRange);
+    v("gravity", gravity, FieldRule::range(0, 200));
+    v("scrollSpeed", scrollSpeed, kSpeedRange);
   }
   static void methods(MethodTable<PlayerController>& m) {
     m("SidePos", &PlayerController::SidePos);

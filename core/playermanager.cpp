@@ -1,5 +1,7 @@
 #include "core/playermanager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "core/animation_names.h"
@@ -55,7 +57,9 @@ void Playermanager::collect(GameObject& money) {
   tweens().move(money, gameObject().position(), cashCollectAnimDuration, [item, w] {
     w->destroy(item.get());
     Store& s = w->store();
-    s.setInt(kWalletKey, s.getInt(kWalletKey, 0) + kMoneyValue);
+    // Stops at the 32-bit maximum: wrapping would save a negative wallet.
+    int64_t sum = int64_t(s.getInt(kWalletKey, 0)) + kMoneyValue;
+    s.setInt(kWalletKey, int32_t(std::min<int64_t>(sum, INT32_MAX)));
   });
 }
 

@@ -21,7 +21,7 @@ class Playermanager : public ComponentT<Playermanager> {
 
   void fields(FieldVisitor& v) override {
     v("animplayer", animplayer);
-    v("cashCollectAnimDuration", cashCollectAnimDuration);
+    v("cashCollectAnimDuration", cashCollectAnimDuration, kDurationRange);
     v("hold", hold);
   }
 

@@ -2,6 +2,10 @@
 // the schema and the debug view all walk the same list, so a field is declared exactly once:
 //
 //   void fields(FieldVisitor& v) override { v("speed", speed); v("joystick", joystick); }
+//
+// A field may carry what a scene may set it to, beside its name: the numbers the game can run
+// (counts, durations, speeds), or that it holds a template to clone:
+//   v("speed", speed, FieldRule::range(0, 100));  v("receipt", receipt, FieldRule::templ());
 //   static void methods(MethodTable<Simple_Buypoints>& m) { m("Spend", &Simple_Buypoints::Spend); }
 #pragma once
 #include <cstdint>
@@ -26,8 +30,26 @@ enum class FieldKind { Int, Float, Bool, String, Vec3, Object, Component, Clip }
 
 const char* fieldKindName(FieldKind k);
 
+// What a scene may set a field to. The loader refuses the rest and the schema states it.
+struct FieldRule {
+  bool bounded = false;  // numbers (each element of a list) from min to max, both included
+  double min = 0, max = 0;
+  // Holds a template to clone: never the owner itself or an ancestor, which would clone without end.
+  bool isTemplate = false;
+
+  static constexpr FieldRule range(double lo, double hi) { return {true, lo, hi, false}; }
+  static constexpr FieldRule templ() { return {false, 0, 0, true}; }
+};
+
+// Ranges many fields share; a field with its own range writes it at its declaration.
+inline constexpr FieldRule kSpeedRange = FieldRule::range(0, 100);     // units per second
+inline constexpr FieldRule kDurationRange = FieldRule::range(0, 3600); // seconds
+inline constexpr FieldRule kCountRange = FieldRule::range(0, 100);     // passengers, seats
+inline constexpr FieldRule kPriceRange = FieldRule::range(1, 1e9);     // money; 0 or less never sells
+
 struct FieldInfo {
   const char* name = "";
+  FieldRule rule;
   FieldKind kind = FieldKind::Int;
   bool list = false;
   // For component references: the referenced class and a test that a component is one.
@@ -93,7 +115,7 @@ class FieldVisitor {
   virtual void visit(const FieldSlot& slot) = 0;
 
   template <class T>
-  void operator()(const char* name, T& value) {
+  void operator()(const char* name, T& value, FieldRule rule = {}) {
     FieldSlot slot;
     if constexpr (detail::IsVector<T>::value) {
       using E = typename detail::IsVector<T>::Elem;
@@ -108,6 +130,7 @@ class FieldVisitor {
       slot.info = detail::infoFor<T>(name);
       slot.storage = &value;
     }
+    slot.info.rule = rule;
     visit(slot);
   }
   // A string that must be one of `choices` (the loader refuses others, naming the nearest).

@@ -75,8 +75,9 @@ class NavAgent : public ComponentT<NavAgent> {
   bool updateRotation = true;
 
   void fields(FieldVisitor& v) override {
-    v("speed", speed); v("angularSpeed", angularSpeed); v("acceleration", acceleration);
-    v("stoppingDistance", stoppingDistance); v("updateRotation", updateRotation);
+    v("speed", speed, kSpeedRange); v("angularSpeed", angularSpeed, FieldRule::range(0, 100000));
+    v("acceleration", acceleration, FieldRule::range(0, 1000));
+    v("stoppingDistance", stoppingDistance, FieldRule::range(0, 100)); v("updateRotation", updateRotation);
   }
 
   // Computes the path at once; pathPending() stays true until the agent's next update.

@@ -49,7 +49,7 @@ class SplineFollower : public ComponentT<SplineFollower> {
   bool faceDirection = true;
 
   void fields(FieldVisitor& v) override {
-    v("path", path); v("position", position); v("followSpeed", followSpeed); v("faceDirection", faceDirection);
+    v("path", path); v("position", position); v("followSpeed", followSpeed, kSpeedRange); v("faceDirection", faceDirection);
   }
   void setPath(SplinePath* p) { path = p; }
   // Places the object at once at the given fraction of the path.

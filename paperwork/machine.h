@@ -37,7 +37,7 @@ class Machine : public ComponentT<Machine> {
   void fields(FieldVisitor& v) override {
     v("machineholder", machineholder);
     v("istimeover", istimeover);
-    v("finalcouries", finalcouries);
+    v("finalcouries", finalcouries, FieldRule::templ());
     v("finalcouriesposition", finalcouriesposition);
     v("newmaterial", newmaterial);
     v("paperY", paperY);

@@ -26,8 +26,8 @@ class Table : public ComponentT<Table> {
   ObjectRef playerother;         // the player last seen in the volume
 
   void fields(FieldVisitor& v) override {
-    v("prefabcargo", prefabcargo);
-    v("initial_paper", initial_paper);
+    v("prefabcargo", prefabcargo, FieldRule::templ());
+    v("initial_paper", initial_paper, FieldRule::templ());
     v("objectholder", objectholder);
     v("paperpos", paperpos);
     v("isstart", isstart);

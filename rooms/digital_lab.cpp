@@ -27,7 +27,7 @@ void DigitalLab_table::fixedUpdate() {
 
 void DigitalLab_counter::fields(FieldVisitor& v) {
   v("table_holder", table_holder);
-  v("headphone", headphone);
+  v("headphone", headphone, FieldRule::templ());
   v("counter", counter);
   v("increaseX", increaseX);
   v("headphones", headphones);
@@ -71,10 +71,10 @@ void DigitalLab_counter::Headphone() {
 void DigitalLab_customer::fields(FieldVisitor& v) {
   v("tables", tables);
   v("anim", anim);
-  v("eatingTime", eatingTime);
+  v("eatingTime", eatingTime, kDurationRange);
   v("exitTransform", exitTransform);
   v("headphone", headphone);
-  v("moneyPrefab", moneyPrefab);
+  v("moneyPrefab", moneyPrefab, FieldRule::templ());
 }
 
 void DigitalLab_customer::methods(MethodTable<DigitalLab_customer>& m) {
@@ -161,7 +161,7 @@ void DigitalLab_customer::GotoExit() { payAndLeave(); }
 
 void DigitalLab_Spawner::fields(FieldVisitor& v) {
   v("tablesCount", tablesCount);
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("exitTransform", exitTransform);
 }

@@ -36,10 +36,10 @@ void Disscusion_Sofa::checksofafill() {
 void Disscusion_customer::fields(FieldVisitor& v) {
   v("tables", tables);
   v("anim", anim);
-  v("eatingTime", eatingTime);
+  v("eatingTime", eatingTime, kDurationRange);
   v("exitTransform", exitTransform);
   v("counterother", counterother);
-  v("moneyPrefab", moneyPrefab);
+  v("moneyPrefab", moneyPrefab, FieldRule::templ());
   v("agentwait", agentwait);
   v("filled", filled);
   v("sofa", sofa);
@@ -116,7 +116,7 @@ void Disscusion_customer::GotoExit() { payAndLeave(); }
 
 void Disscusion_spawner::fields(FieldVisitor& v) {
   v("tablesCount", tablesCount);
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("exitTransform", exitTransform);
   v("path", path);

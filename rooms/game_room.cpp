@@ -60,10 +60,10 @@ void SpriteChange::GamingShutdown() { showOnly(-1); }
 
 void customerRoom2::fields(FieldVisitor& v) {
   v("anim", anim);
-  v("eatingTime", eatingTime);
+  v("eatingTime", eatingTime, kDurationRange);
   v("exitTransform", exitTransform);
   v("food", food);
-  v("moneyPrefab", moneyPrefab);
+  v("moneyPrefab", moneyPrefab, FieldRule::templ());
   v("agentwait", agentwait);
   v("fill", fill);
   v("unfill", unfill);
@@ -155,7 +155,7 @@ void customerRoom2::GotoExit() {
 
 void CustomersSpawner2::fields(FieldVisitor& v) {
   v("tablesCount", tablesCount);
-  v("customerPrefab", customerPrefab);
+  v("customerPrefab", customerPrefab, FieldRule::templ());
   v("spawnPos", spawnPos);
   v("exitTransform", exitTransform);
   v("path", path);

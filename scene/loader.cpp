@@ -1,6 +1,7 @@
 #include "scene/loader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -43,6 +44,22 @@ std::string expectedFor(const FieldInfo& info) {
     case FieldKind::Clip: return "a clip name";
   }
   return "?";
+}
+
+// 2147483647, 0.25, 1e+09: short and exact enough for a message.
+std::string number(double d) {
+  char buf[32];
+  if (std::floor(d) == d && std::fabs(d) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", d);
+  else std::snprintf(buf, sizeof buf, "%g", d);
+  return buf;
+}
+
+// "" when the field takes any value; otherwise what the game can run, for the message.
+std::string outOfRange(const FieldInfo& info, double d) {
+  const FieldRule& r = info.rule;
+  if (!r.bounded || (d >= r.min && d <= r.max)) return "";
+  return std::string(info.name) + " must be from " + number(r.min) + " to " + number(r.max) + " (found " +
+         number(d) + ")";
 }
 
 struct PendingRef {
@@ -296,13 +313,15 @@ class Loader {
           error(where, "integer out of the 32-bit range");
           return;
         }
+        if (std::string why = outOfRange(slot.info, d); !why.empty()) return error(where, why);
         *static_cast<int32_t*>(p) = int32_t(d);
         return;
       }
       case FieldKind::Float: {
         if (!v.is_number()) return wrong();
         double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 3.0e38) return wrong();
+        if (std::string why = outOfRange(slot.info, d); !why.empty()) return error(where, why);
+        if (!std::isfinite(d) || std::fabs(d) > 3.0e38) return error(where, "a number too large for a 32-bit float");
         *static_cast<float*>(p) = float(d);
         return;
       }
@@ -390,6 +409,24 @@ class Loader {
     return cur;
   }
 
+  // A template holding its own object or an ancestor would clone the field's owner with each
+  // clone, without end.
+  std::string clonesItself(GameObject& owner, GameObject& target, const PendingRef& r) {
+    for (GameObject* o = &owner; o; o = o->parent()) {
+      if (o != &target) continue;
+      return std::string(r.slot.info.name) + " holds a template to clone, and \"" + r.text + "\" is " +
+             (o == &owner ? "its own object" : "an ancestor of its object") +
+             ": each clone would clone again without end; name one from the templates section" + exampleTemplate();
+    }
+    return "";
+  }
+
+  std::string exampleTemplate() {
+    for (ObjectId id : world_.templateRoots())
+      if (GameObject* t = world_.get(id)) return ", like \"@" + t->name + "\"";
+    return " (\"@Name\")";
+  }
+
   void resolveReferences() {
     const auto& reg = ComponentRegistry::standard();
     for (PendingRef& r : refs_) {
@@ -410,6 +447,12 @@ class Loader {
         if (!typeName.empty()) {
           error(r.where, "an object reference takes a path without \"#Type\"");
           continue;
+        }
+        if (r.slot.info.rule.isTemplate) {
+          if (std::string why = clonesItself(*r.owner, *target, r); !why.empty()) {
+            error(r.where, why);
+            continue;
+          }
         }
         *static_cast<ObjectRef*>(p) = target->ref();
         continue;

@@ -17,14 +17,22 @@ struct Collect : FieldVisitor {
 };
 
 json kindSchema(const FieldInfo& f) {
+  const FieldRule& r = f.rule;
   switch (f.kind) {
-    case FieldKind::Int: return {{"type", "integer"}, {"minimum", INT32_MIN}, {"maximum", INT32_MAX}};
-    case FieldKind::Float: return {{"type", "number"}};
+    case FieldKind::Int:
+      if (r.bounded) return {{"type", "integer"}, {"minimum", int64_t(r.min)}, {"maximum", int64_t(r.max)}};
+      return {{"type", "integer"}, {"minimum", INT32_MIN}, {"maximum", INT32_MAX}};
+    case FieldKind::Float:
+      if (r.bounded) return {{"type", "number"}, {"minimum", r.min}, {"maximum", r.max}};
+      return {{"type", "number"}};
     case FieldKind::Bool: return {{"type", "boolean"}};
     case FieldKind::String: return {{"type", "string"}};
     case FieldKind::Vec3: return {{"$ref", "#/definitions/vec3"}};
     case FieldKind::Clip: return {{"type", "string"}, {"description", "name of a sound clip"}};
     case FieldKind::Object:
+      if (r.isTemplate)
+        return {{"type", {"string", "null"}},
+                {"description", "template to clone (\"@Name\"), never its own object or an ancestor"}};
       return {{"type", {"string", "null"}}, {"description", "path to an object or template"}};
     case FieldKind::Component:
       return {{"type", {"string", "null"}},

@@ -122,6 +122,26 @@ TEST(MoneyPickup, FourAtOnceAddFortyAndTheLabelShowsItNextFrame) {
   EXPECT_EQ(t.gm.total_score, 45);
 }
 
+// A wallet near the 32-bit maximum stops there instead of wrapping to a negative one.
+TEST(MoneyPickup, WalletStopsAtTheMaximum) {
+  struct Case { int32_t stored; int32_t after; };
+  for (Case c : {Case{INT32_MAX - 20, INT32_MAX}, Case{INT32_MAX - 5, INT32_MAX}, Case{INT32_MAX, INT32_MAX}}) {
+    SCOPED_TRACE(c.stored);
+    Town t;
+    t.w.store().setInt("totaldollar", c.stored);
+    t.at({-10, 0, 0});
+    std::vector<ObjectRef> items;
+    for (Vec3 p : {Vec3{-0.5f, 0.2f, 0}, Vec3{0.5f, 0.2f, 0}, Vec3{0, 0.2f, 0.5f}}) items.push_back(t.money(p).ref());
+    t.w.frame();
+    t.at({0, 0, 0});
+    auto allGone = [&] { return std::none_of(items.begin(), items.end(), [](auto& r) { return bool(r); }); };
+    ASSERT_TRUE(t.w.advanceUntil(allGone, 1.0));
+    EXPECT_EQ(wallet(t.w), c.after);
+    t.w.frame();
+    EXPECT_EQ(t.label.text, std::to_string(c.after));
+  }
+}
+
 TEST(BuypointZones, StandingInTwoPaysBothAndLeavingOneStopsOnlyIt) {
   Town t;
   t.w.store().setInt("totaldollar", 1000);
