@@ -121,6 +121,7 @@ struct Renderer::Impl {
   Parts parts;  // reused every frame
   std::array<std::vector<Instance>, size_t(Mesh::kCount)> batch;  // this pass's parts, by primitive
   Vec3 eye;
+  CameraLead lead;
 
   void addParts(const Mat4& model, float alpha);
   void flushBatch();
@@ -274,7 +275,8 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
-  View v = sceneView(world, widthPx, heightPx);
+  m.lead.update(world);
+  View v = sceneView(world, widthPx, heightPx, m.lead.offset());
   m.drawScene(world, v, false);
   m.drawPlayer(world, v);
 

@@ -287,6 +287,20 @@ TEST(ThumbStick, DragSteersFromWhereTheThumbWentDown) {
   EXPECT_EQ(s.direction().y, 0);
 }
 
+TEST(ThumbStick, LiftingTheOwnerReleasesWhileAnotherFingerStaysDown) {
+  ThumbStick s;
+  s.pointerDown(1, 100, 500);
+  s.pointerMove(1, 100, 400);
+  s.pointerDown(2, 300, 300);  // second finger down
+  s.pointerUp(1);              // the stick's finger lifts first
+  EXPECT_FALSE(s.pressed());
+  EXPECT_EQ(s.direction().y, 0);
+  s.pointerMove(2, 300, 100);  // the other finger does not take it over
+  EXPECT_FALSE(s.pressed());
+  s.pointerDown(3, 50, 50);  // a new touch does
+  EXPECT_EQ(s.pointer(), 3);
+}
+
 TEST(ThumbStick, KeysAreMergedAndDiagonalsAreNotFaster) {
   ThumbStick s;
   s.setKeys(true, false, false, true);  // up + right

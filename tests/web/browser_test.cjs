@@ -189,6 +189,42 @@ async function checkSteering(page, cdp, out) {
   await screenshotNotBlank(page, out, "moved.png");
 }
 
+// The stick belongs to the finger that started it: finger 1 steers, finger 2 goes down, finger 1
+// lifts, and the player stops although finger 2 is still down. A cancelled touch releases it too.
+async function checkTwoFingers(page, cdp) {
+  const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type,
+    touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 8, radiusY: 8, force: 1 })) });
+  const one = { id: 1, x: 195, y: 620 }, two = { id: 2, x: 300, y: 400 };
+  await touch("touchStart", [one]);
+  for (let i = 1; i <= 8; ++i) await touch("touchMove", [{ ...one, y: one.y - 12 * i }]);
+  const f1 = { ...one, y: one.y - 96 };
+  let s = await waitFrames(page, 10);
+  check(s.stick.pressed && s.stick.y > 0.9, "finger 1 steers", s.stick);
+  await touch("touchStart", [f1, two]);
+  await touch("touchMove", [f1, { ...two, x: two.x + 40 }]);
+  s = await waitFrames(page, 5);
+  check(s.stick.pressed && s.stick.y > 0.9, "a second finger leaves the stick to the first", s.stick);
+  // Finger 1 lifts, finger 2 stays down (the protocol lifts the points an event no longer lists).
+  await touch("touchMove", [{ ...two, x: two.x + 40 }]);
+  s = await waitFrames(page, 5);
+  const stoppedAt = s.player;
+  const later = await waitFrames(page, 20);
+  const drift = Math.hypot(later.player.x - stoppedAt.x, later.player.z - stoppedAt.z);
+  check(!s.stick.pressed && drift < 0.01, "lifting finger 1 stops the player while finger 2 is down",
+    { stick: s.stick, drift });
+  await touch("touchMove", [{ ...two, x: two.x + 120 }]);
+  s = await waitFrames(page, 3);
+  check(!s.stick.pressed, "finger 2 moving does not take the stick over", s.stick);
+  await touch("touchEnd", []);
+  await touch("touchStart", [one]);
+  await touch("touchMove", [{ ...one, y: one.y - 96 }]);
+  s = await waitFrames(page, 3);
+  check(s.stick.pressed, "a new touch takes the stick again", s.stick);
+  await touch("touchCancel", []);
+  s = await waitFrames(page, 3);
+  check(!s.stick.pressed, "a cancelled touch releases the stick", s.stick);
+}
+
 // The sound button takes the tap for itself (the stick stays free) and mutes.
 async function checkMuteButton(page) {
   check(!(await state(page)).muted, "the game starts with sound on");
@@ -260,11 +296,14 @@ async function testPage(browser, url, out) {
     await checkScreen(page, out);
     await checkInstallable(cdp);
     await checkSteering(page, cdp, out);
+    await checkTwoFingers(page, cdp);
     await checkMuteButton(page);
     await checkPauseWhenHidden(page);
     await checkContextLoss(page, out);
     await checkSaveSurvivesReload(page, url, out);
     check(pageErrors.length === 0, "the page raised no script errors", pageErrors);
+    const complaints = log.filter((l) => l.startsWith("[error]") || /Ignored attempt to cancel/.test(l));
+    check(complaints.length === 0, "the console shows no errors over the whole run", complaints);
   } finally {
     fs.writeFileSync(path.join(out, "console.log"), log.join("\n") + "\n");
     await context.close();

@@ -535,7 +535,9 @@ def start_area(town):
     # High and far enough that the counter, its queue and the stops fit on an upright phone; tilted
     # a little above the player (52 degrees down to it, 46 the view), so more of the town ahead shows.
     cam = Obj("MainCamera", town, (0, 22, -13), tag="MainCamera", rot=(46, 0, 0))
-    cam.add("Camera", fieldOfView=50)
+    # Upright phones: a room (24 units) and its walls fit across; the view aims a little ahead of the
+    # player and leads where it walks.
+    cam.add("Camera", fieldOfView=50, uprightWidth=27, uprightAhead=3, lead=2.5, leadSmoothness=0.8)
     cam.add("CameraFollow", distance=17, height=22, smoothness=0.25, camTarget=player.path)
 
     systems = Obj("Systems", town)
