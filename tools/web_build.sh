@@ -44,7 +44,7 @@ done
 cxxflags="-std=c++20 -O2 -fwasm-exceptions -Wall -Wextra -I$root -isystem $work/include"
 ldflags="-O2 -fwasm-exceptions -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 \
  -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal \
- -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet,_tt_set_muted \
+ -sEXPORTED_FUNCTIONS=_main,_tt_probe_json,_tt_frame_times_json,_tt_set_wallet,_tt_set_muted,_tt_start_over \
  -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
  --preload-file $scene@/data/town.json --preload-file $packed_font@/data/font.ttf"
 
@@ -72,11 +72,17 @@ if ! cmp -s "$work/build.ninja.new" "$work/build.ninja"; then mv "$work/build.ni
 else rm "$work/build.ninja.new"; fi
 ninja -C "$work"
 
-cp "$root/web/index.html" "$root/web/page.js" "$root/web/manifest.webmanifest" "$out/"
+cp "$root/web/index.html" "$root/web/page.js" "$root/web/settings.js" "$root/web/offline.js" \
+  "$root/web/manifest.webmanifest" "$out/"
 for size in 192 512; do
   icon="$out/icon-$size.png"
   if [[ ! -f $icon || $root/web/make_icon.py -nt $icon ]]; then python3 "$root/web/make_icon.py" "$size" "$icon"; fi
 done
+
+# The service worker's cache is named after everything it keeps: a new build, a new cache.
+build_id="$(cd "$out" && cat index.html page.js settings.js offline.js manifest.webmanifest tickettown.js \
+  tickettown.wasm tickettown.data icon-192.png icon-512.png | sha256sum | cut -c1-16)"
+sed "s/@BUILD@/$build_id/" "$root/web/sw.js" >"$out/sw.js"
 
 echo "browser build in $out (sizes plain / gzip -9):"
 for f in tickettown.wasm tickettown.js tickettown.data; do

@@ -36,7 +36,9 @@ function serve(dir) {
       return;
     }
     res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
+    // A "new build" without building: the service worker's build stamp changes.
+    if (rel === "sw.js" && server.newBuild) res.end(fs.readFileSync(file, "utf8").replace(/const BUILD = "/, "$&new-"));
+    else fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
     resolve({ server, url: `http://127.0.0.1:${server.address().port}/` })));
@@ -204,8 +206,9 @@ async function checkTwoFingers(page, cdp) {
   await touch("touchMove", [f1, { ...two, x: two.x + 40 }]);
   s = await waitFrames(page, 5);
   check(s.stick.pressed && s.stick.y > 0.9, "a second finger leaves the stick to the first", s.stick);
-  // Finger 1 lifts, finger 2 stays down (the protocol lifts the points an event no longer lists).
-  await touch("touchMove", [{ ...two, x: two.x + 40 }]);
+  // Finger 1 lifts, finger 2 stays down and moves on (the page sees touchend for finger 1 alone).
+  await touch("touchEnd", [f1]);
+  await touch("touchMove", [{ ...two, x: two.x + 60 }]);
   s = await waitFrames(page, 5);
   const stoppedAt = s.player;
   const later = await waitFrames(page, 20);
@@ -278,7 +281,62 @@ async function checkSaveSurvivesReload(page, url, out) {
   await screenshotNotBlank(page, out, "reloaded.png");
 }
 
-async function testPage(browser, url, out) {
+// Settings: vibration is a remembered choice; "start over" asks first, then gives a fresh town
+// and keeps the old save aside.
+async function checkSettings(page, url, out) {
+  await page.goto(url + "?test");
+  await waitForGame(page);
+  check(await page.evaluate(() => window.ticketTown.setWallet(777)), "the test page sets the wallet");
+  await waitFrames(page, 5);
+  await page.tap("#gear");
+  check(await page.isVisible("#settings"), "the gear button opens the settings");
+  await page.tap("#opt-haptics");
+  check(await page.evaluate(() => localStorage.getItem("tickettown.haptics")) === "0", "vibration can be turned off");
+  await page.tap("#opt-haptics");
+  check(await page.evaluate(() => localStorage.getItem("tickettown.haptics")) === "1", "and on again");
+  await page.tap("#start-over");
+  await page.screenshot({ path: path.join(out, "start-over.png") });
+  let s = await waitFrames(page, 5);
+  check(await page.isVisible("#start-over-confirm") && s.wallet === 777, "start over asks before it does anything", s.wallet);
+  await page.tap("#start-over-no");
+  s = await waitFrames(page, 5);
+  check(!(await page.isVisible("#settings")) && s.wallet === 777, "keeping the town keeps it", s.wallet);
+  await page.tap("#gear");
+  await page.tap("#start-over");
+  await Promise.all([page.waitForNavigation(), page.tap("#start-over-yes")]);
+  s = await waitForGame(page);
+  check(s.wallet === 0 && s.running, "confirmed, it starts a fresh town", s.wallet);
+  const aside = await page.evaluate(() => localStorage.getItem("tickettown.progress.previous"));
+  check(aside !== null && aside.includes("777"), "the old town is kept aside", aside && aside.slice(0, 80));
+}
+
+// After the first visit the service worker holds the build: with the server stopped, a reload
+// still plays. A new build replaces the cache on the next visit.
+async function checkOffline(page, url, server) {
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, { timeout: 60000 });
+  const cached = await page.evaluate(() => caches.keys());
+  check(cached.length === 1 && cached[0].startsWith("tickettown-"), "the build is kept in one versioned cache", cached);
+  const port = new URL(url).port;
+  await new Promise((done) => { server.close(done); server.closeAllConnections(); });
+  try {
+    await page.reload();
+    const s = await waitForGame(page);
+    const later = await waitFrames(page, 10);
+    check(s.running && later.steps > s.steps, "with the server stopped, a reload plays");
+  } finally {
+    await new Promise((done) => server.listen(Number(port), "127.0.0.1", done));
+  }
+  server.newBuild = true;
+  await page.reload();  // the browser sees the new service worker and installs it
+  await page.waitForFunction((old) => caches.keys().then((k) => k.length === 1 && k[0] !== old), cached[0],
+    { timeout: 60000, polling: 500 });
+  await page.reload();
+  await waitForGame(page);
+  check(true, "a new build replaces the cache on the next visit");
+  server.newBuild = false;
+}
+
+async function testPage(browser, url, out, server) {
   const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
     deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
   const page = await context.newPage();
@@ -301,6 +359,8 @@ async function testPage(browser, url, out) {
     await checkPauseWhenHidden(page);
     await checkContextLoss(page, out);
     await checkSaveSurvivesReload(page, url, out);
+    await checkSettings(page, url, out);
+    await checkOffline(page, url, server);
     check(pageErrors.length === 0, "the page raised no script errors", pageErrors);
     const complaints = log.filter((l) => l.startsWith("[error]") || /Ignored attempt to cancel/.test(l));
     check(complaints.length === 0, "the console shows no errors over the whole run", complaints);
@@ -365,7 +425,7 @@ async function main() {
   try {
     if (o.frameTimes) await measureFrameTimes(browser, url, o.out, Number(o.ratio) || PHONE.ratio);
     else {
-      await testPage(browser, url, o.out);
+      await testPage(browser, url, o.out, server);
       await testWithoutStorage(browser, url, o.out);
     }
   } finally {
