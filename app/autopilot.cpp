@@ -31,7 +31,7 @@ constexpr float kCorner = 0.3f;           // close enough to a corner to head fo
 constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more than it has
 constexpr double kCooldownSeconds = 25;   // before it tries such a place again
 constexpr float kGrabDistance = 4;        // money this close is picked up on the way
-constexpr double kAging = 0.25;           // a second of waiting counts as a quarter second less walking
+constexpr double kAging = 0.35;           // a second of waiting counts as a third of a second less walking
 constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 10 s into waiting,
 constexpr double kMoneyPerItem = 1;       // and each item lying about like 2 s more
 constexpr double kNeglectSeconds = 200;   // someone waiting this long elsewhere draws it away
@@ -40,6 +40,15 @@ constexpr float kStopQueueReach = 5;      // stops stand closer together than co
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
+
+// Nothing solid (a desk, a table) on the straight line: walking straight there cannot get caught.
+bool straightWayClear(Navigation& nav, Vec3 from, Vec3 to) {
+  Vec3 d{to.x - from.x, 0, to.z - from.z};
+  int steps = std::max(1, int(std::ceil(d.length() / 0.2f)));
+  for (int i = 1; i <= steps; ++i)
+    if (!nav.isWalkable(from + d * (float(i) / float(steps)))) return false;
+  return true;
+}
 
 uint64_t keyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.gen; }
 
@@ -382,7 +391,7 @@ void Autopilot::steer() {
   if (pathTime_ < 0 || now - pathTime_ > kReplanSeconds || distance(flat(to), flat(pathEnd_)) > 0.25f) {
     // A step or two away it just walks there; further, it asks the grid for the way.
     path_.clear();
-    if (distance(flat(at), flat(to)) > kDirectDistance) {
+    if (distance(flat(at), flat(to)) > kDirectDistance || !straightWayClear(world_.navigation(), at, to)) {
       path_ = world_.navigation().findPath(at, to);
       if (!path_.empty()) path_.erase(path_.begin());  // the first point is where it stands
     }

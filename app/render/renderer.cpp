@@ -15,6 +15,7 @@
 #include "app/render/props.h"
 #include "app/render/fills.h"
 #include "app/render/screen_ui.h"
+#include "app/render/settings_view.h"
 #include "app/render/text.h"
 #include "host/frontend.h"
 #include "host/object.h"
@@ -262,7 +263,8 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
   overlay.flush(v.viewProj);
 }
 
-void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick) {
+void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick,
+                    const SettingsPanel* settings) {
   Impl& m = *impl_;
   widthPx = std::max(widthPx, 1), heightPx = std::max(heightPx, 1);
   if (!(pixelRatio > 0)) pixelRatio = 1;
@@ -293,6 +295,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   drawWorldUi(m.overlay, m.font, world, v, pixelRatio);
   drawHud(m.overlay, m.font, world, widthPx, pixelRatio);
   if (stick) drawStick(m.overlay, m.font, *stick, widthPx, heightPx, pixelRatio);
+  if (settings) drawSettings(m.overlay, m.font, *settings, widthPx, heightPx, pixelRatio);
   m.overlay.flush(screen);
   glDepthMask(GL_TRUE);
 }

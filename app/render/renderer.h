@@ -17,6 +17,7 @@ class World;
 
 namespace tt::app {
 
+class SettingsPanel;
 class ThumbStick;
 
 // The font the text is baked from. The browser build points this at its packaged copy.
@@ -35,7 +36,7 @@ class Renderer {
 
   // Framebuffer size in pixels; pixelRatio scales text and the on-screen stick (CSS px -> px).
   void draw(const World& world, int widthPx, int heightPx, float pixelRatio,
-            const ThumbStick* stick = nullptr);
+            const ThumbStick* stick = nullptr, const SettingsPanel* settings = nullptr);
 
   // Reads back the framebuffer last drawn and writes it as a PNG. False with error() on failure.
   bool screenshot(const std::string& pngPath);

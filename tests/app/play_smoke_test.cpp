@@ -14,6 +14,7 @@
 #include "app/render/fills.h"
 #include "app/render/props.h"
 #include "app/render/session.h"
+#include "app/render/settings_panel.h"
 #include "app/render/thumb_stick.h"
 #include "buypoints/bus_stop.h"
 #include "host/frontend.h"
@@ -315,6 +316,47 @@ TEST(ThumbStick, KeysAreMergedAndDiagonalsAreNotFaster) {
   EXPECT_EQ(s.direction().x, 0);
   s.cancel();  // focus lost: nothing stays held
   EXPECT_EQ(s.direction().x, 0);
+}
+
+// ---- settings panel -----------------------------------------------------------------------------
+
+namespace {
+
+// Presses the middle of the button labelled `label`; false when the panel shows no such button.
+bool pressButton(SettingsPanel& p, const std::string& label, SettingsAction& action) {
+  for (const auto& b : p.layout(780, 1688, 2).buttons)
+    if (b.label == label) return p.press((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, 780, 1688, 2, action);
+  return false;
+}
+
+}  // namespace
+
+TEST(SettingsPanel, GearOpensItAndStartOverAsksBeforeItActs) {
+  SettingsPanel p;
+  SettingsAction a;
+  EXPECT_FALSE(p.press(400, 900, 780, 1688, 2, a)) << "a press on the town is the stick's";
+  auto gear = p.layout(780, 1688, 2);
+  ASSERT_TRUE(p.press(gear.gearX, gear.gearY, 780, 1688, 2, a));
+  EXPECT_TRUE(p.isOpen());
+  EXPECT_EQ(a, SettingsAction::None);
+  ASSERT_TRUE(pressButton(p, "Sound", a));
+  EXPECT_EQ(a, SettingsAction::ToggleSound);
+  ASSERT_TRUE(pressButton(p, "Vibration", a));
+  EXPECT_EQ(a, SettingsAction::ToggleHaptics);
+  ASSERT_TRUE(pressButton(p, "Start over...", a));
+  EXPECT_EQ(a, SettingsAction::None) << "it only asks";
+  EXPECT_TRUE(p.confirming());
+  ASSERT_TRUE(pressButton(p, "Keep my town", a));
+  EXPECT_EQ(a, SettingsAction::None);
+  EXPECT_FALSE(p.isOpen());
+  p.press(gear.gearX, gear.gearY, 780, 1688, 2, a);
+  pressButton(p, "Start over...", a);
+  ASSERT_TRUE(pressButton(p, "Start a new town", a));
+  EXPECT_EQ(a, SettingsAction::StartOver);
+  EXPECT_FALSE(p.isOpen());
+  p.press(gear.gearX, gear.gearY, 780, 1688, 2, a);
+  EXPECT_TRUE(p.press(5, 1680, 780, 1688, 2, a)) << "a press beside the card is the panel's";
+  EXPECT_FALSE(p.isOpen()) << "and closes it";
 }
 
 // ---- game session -------------------------------------------------------------------------------
