@@ -41,7 +41,9 @@ FENCE = (0.55, 0.38, 0.25)
 BUY = (0.2, 0.8, 0.4)
 STOP = (0.3, 0.55, 0.95)
 SKIN = (0.95, 0.8, 0.65)
-LINE_COLORS = {1: (1.0, 0.8, 0.15), 2: (0.25, 0.7, 0.95), 3: (0.9, 0.35, 0.35)}
+# Each line's passengers and buses; none near the player's blue (0.2, 0.4, 0.9).
+LINE_COLORS = {1: (1.0, 0.8, 0.15), 2: (0.45, 0.78, 0.2), 3: (0.85, 0.25, 0.3)}
+LAB_FLOOR = (0.3, 0.34, 0.45)
 
 templates = []
 
@@ -267,6 +269,8 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     else:
         qpts = [(ox + 24, 0, oz + 10), (ox + 12, 0, oz + 10), (ox, 0, oz + 10)]
     cpath = path(root, "CounterPath", qpts)
+    if line != 1:  # line 1 stands on the plaza
+        visual(Obj("Paving", root, (ox + 6, 0.01, oz + 12)), "plane", (30, 0.02, 20), PAVING, "floor")
     stops = []
     for n, sx in enumerate(stop_xs):
         x = ox + sx
@@ -317,7 +321,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     return root, stops
 
 
-def room_walls(room, open_side):
+def room_walls(room, open_side, floor_color=PAVING):
     """Three walls of a 24 x 24 room; the open side faces the way the player comes from."""
     cx, _, cz = room.world
     sides = {"north": ((cx, 0, cz + 12), (24.5, 2, 0.5)), "south": ((cx, 0, cz - 12), (24.5, 2, 0.5)),
@@ -326,7 +330,7 @@ def room_walls(room, open_side):
         if side != open_side:
             wall(room, "Wall" + side.capitalize(), c, size)
     floor = Obj("Floor", room, (cx, 0.01, cz))
-    visual(floor, "plane", (24, 0.02, 24), PAVING, "floor")
+    visual(floor, "plane", (24, 0.02, 24), floor_color, "floor")
 
 
 def exit_point(room, at):
@@ -391,6 +395,11 @@ def lab_table(stage, name, at):
     top = t.child("Top", (0, 0.45, 0))
     solid(top, (1.4, 0.9, 0.9))
     visual(top, "box", (1.4, 0.9, 0.9), (0.85, 0.85, 0.9), "table")
+    # A workstation: a glowing screen facing the chair, its stand and a keyboard.
+    visual(t.child("Monitor", (-0.15, 1.35, 0.3)), "box", (0.9, 0.55, 0.06), (0.12, 0.14, 0.2), "screen")
+    visual(t.child("Glow", (-0.15, 1.35, 0.26)), "box", (0.8, 0.45, 0.01), (0.35, 0.75, 0.95), "screen")
+    visual(t.child("Stand", (-0.15, 1.0, 0.32)), "box", (0.1, 0.2, 0.06), (0.2, 0.2, 0.25), "screen")
+    visual(t.child("Keyboard", (-0.15, 0.92, -0.15)), "box", (0.6, 0.03, 0.2), (0.25, 0.25, 0.3), "screen")
     chair = t.child("Chair", (0, 0, -1.1))
     visual(chair.child("Seat", (0, 0.25, 0)), "box", (0.6, 0.5, 0.6), (0.2, 0.5, 0.6), "chair")
     holder = t.child("Holder", (0.35, 0.92, 0.1))
@@ -402,7 +411,7 @@ def lab_table(stage, name, at):
 def digital_lab(town, buypoints):
     """Behind a Newworld_buypoint in `buypoints`; open from the start when that is None."""
     room = Obj("DigitalLab", town, (-48, 0, -18), active=buypoints is None)
-    room_walls(room, "east")
+    room_walls(room, "east", LAB_FLOOR)
     X, Z = room.world[0], room.world[2]
     # The staged buy point comes before the spawner so that, after a restart, the stage it shows
     # is in place when the spawner counts the tables.
@@ -504,11 +513,13 @@ def ambience(town):
     for i, (at, pose) in enumerate([((6, 0, -3), 3), ((7.5, 0, -3.5), 0), ((-3, 0, 20), 12)]):
         c = Obj(f"Poser{i}", amb, at, rot=(0, 180, 0))
         c.add("Animator").add("poses", pose=pose)
-        character(c, (0.5, 0.5, 0.5), "ambient")
+        character(c, [(0.75, 0.45, 0.55), (0.4, 0.6, 0.5), (0.7, 0.6, 0.35)][i], "ambient")
     for i, at in enumerate([(12, 0, -18), (-24, 0, -4)]):
         c = Obj(f"Sleeper{i}", amb, at)
         c.add("Animator").add("RagDoll")
         character(c, (0.6, 0.4, 0.3), "ambient")
+        # A picnic mat: someone resting in the sun, not someone fallen over.
+        visual(Obj(f"Mat{i}", amb, (at[0], 0.02, at[2])), "plane", (1.6, 0.02, 2.4), (0.85, 0.3, 0.3), "floor")
 
 
 def start_area(town):
