@@ -261,10 +261,16 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   return best;
 }
 
-// Someone elsewhere has waited too long, and longer than anyone here, to keep serving here.
+// Someone elsewhere has waited too long, and longer than the one served here, to keep serving
+// here. (Not longer than anyone here: the back of a long queue always has, and a busy counter
+// would then keep the player for ever while the others starve.)
 bool Autopilot::someoneNeglected() const {
   const Target* here = current();
-  double mine = here ? waited(*here) : 0;
+  double mine = 0;
+  if (here && !here->who.empty()) {
+    auto since = waitingSince_.find(here->who.front());
+    if (since != waitingSince_.end()) mine = world_.time() - since->second;
+  }
   for (const Target& t : seen_)
     if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 && !(t.kind == goal_.kind && t.id == goal_.id) &&
         !coolingDown(t.id) && waited(t) > std::max(kNeglectSeconds, mine))

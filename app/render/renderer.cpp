@@ -10,6 +10,7 @@
 #include "app/render/camera.h"
 #include "app/render/character.h"
 #include "app/render/gl.h"
+#include "app/render/hidden_pads.h"
 #include "app/render/meshes.h"
 #include "app/render/overlay.h"
 #include "app/render/props.h"
@@ -17,6 +18,7 @@
 #include "app/render/screen_ui.h"
 #include "app/render/settings_view.h"
 #include "app/render/text.h"
+#include "core/player_controller.h"
 #include "host/frontend.h"
 #include "host/object.h"
 #include "host/world.h"
@@ -109,6 +111,16 @@ const Animator* animatorFor(const GameObject& o) {
   return nullptr;
 }
 
+// The player's figure and what it carries (a paper stack) go in the player's passes, so the
+// see-through silhouette never shows the player through its own stack.
+bool partOfPlayer(const GameObject& o, const Visual& vis) {
+  if (vis.kind == "player") return true;
+  for (const GameObject* p = o.parent(); p; p = p->parent())
+    for (const Visual* v : p->getComponents<Visual>())
+      if (v->kind == "player") return true;
+  return false;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -123,6 +135,13 @@ struct Renderer::Impl {
   std::array<std::vector<Instance>, size_t(Mesh::kCount)> batch;  // this pass's parts, by primitive
   Vec3 eye;
   CameraLead lead;
+  // Where the player is drawn: with it, except after the game moves it in one frame (pushed off
+  // a zone it paid off), when the figure glides there over a moment instead of jumping.
+  Vec3 playerDrawn, playerShift;
+  bool playerEasing = false, playerSeen = false;
+  double playerTime = 0;
+  void easePlayer(const World& world);
+  std::vector<HiddenPad> pads;
 
   void addParts(const Mat4& model, float alpha);
   void flushBatch();
@@ -193,7 +212,7 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
   glUniform3f(uSky, kSky.x, kSky.y, kSky.z);
   world.forEachActiveInScene([&](GameObject& o) {
     for (const Visual* vis : o.getComponents<Visual>()) {
-      if ((vis->kind == "player") != players) continue;
+      if (partOfPlayer(o, *vis) != players) continue;
       parts.clear();
       if (drawsAsCharacter(vis->shape, vis->kind)) {
         Figure f{vis->size, vis->color, vis->headColor};
@@ -204,7 +223,8 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
       }
       if (players && silhouette)
         for (Part& p : parts) p.color = Vec3{1.0f, 0.95f, 0.5f};
-      addParts(Mat4::trs(o.position(), o.rotation(), o.lossyScale()), silhouette ? 0.45f : 1.0f);
+      addParts(Mat4::trs(o.position() + (players ? playerShift : Vec3{}), o.rotation(), o.lossyScale()),
+               silhouette ? 0.45f : 1.0f);
     }
     return true;
   });
@@ -232,7 +252,7 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
     for (const Visual* vis : o.getComponents<Visual>()) {
       bool character = drawsAsCharacter(vis->shape, vis->kind);
       if (!character && !castsShadow(vis->kind)) continue;
-      Vec3 p = o.position(), s = scale(vis->size, o.lossyScale());
+      Vec3 p = o.position() + (vis->kind == "player" ? playerShift : Vec3{}), s = scale(vis->size, o.lossyScale());
       // Characters stand on their origin; other shapes are centred on it.
       float bottom = character ? p.y : p.y - s.y * 0.5f;
       float lift = std::max(0.0f, bottom - kGroundY);
@@ -260,7 +280,54 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
     }
     return true;
   });
+  // Hidden upgrade zones: a faint dashed outline where they come back.
+  hiddenUpgradePads(world, pads);
+  for (const HiddenPad& pad : pads) {
+    const float y = kGroundY + 0.02f, t = 0.08f, dash = 0.3f;
+    Rgba faint{1, 1, 1, 0.45f};
+    auto seg = [&](Vec3 a, Vec3 b) {
+      Vec3 d = b - a, n = Vec3{-d.z, 0, d.x}.normalized() * t;
+      overlay.triangle(a - n, b - n, b + n, faint);
+      overlay.triangle(a - n, b + n, a + n, faint);
+    };
+    for (int side = 0; side < 4; ++side) {
+      float hx = pad.halfX, hz = pad.halfZ;
+      Vec3 c[4] = {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz}};
+      Vec3 a = pad.at + c[side], b = pad.at + c[(side + 1) % 4];
+      a.y = b.y = y;
+      float len = distance(a, b);
+      for (float f = 0; f < len; f += 2 * dash) seg(a + (b - a) * (f / len), a + (b - a) * (std::min(f + dash, len) / len));
+    }
+  }
   overlay.flush(v.viewProj);
+}
+
+void Renderer::Impl::easePlayer(const World& world) {
+  const PlayerController* pc = world.findFirstInScene<PlayerController>();
+  if (!pc) {
+    playerSeen = false;
+    playerShift = {};
+    return;
+  }
+  Vec3 real = pc->gameObject().position();
+  double now = world.time();
+  float dt = float(now - playerTime);
+  playerTime = now;
+  if (!playerSeen || dt < 0 || dt > 1) {  // first frame, a new town, or a long stall: no easing
+    playerSeen = true;
+    playerDrawn = real;
+    playerEasing = false;
+  } else {
+    Vec3 gap = real - playerDrawn;
+    // Faster than anyone runs: the game moved it at once.
+    if (!playerEasing && gap.length() > 1.0f) playerEasing = true;
+    if (playerEasing) {
+      playerDrawn = playerDrawn + gap * (1.0f - std::exp(-dt / 0.08f));
+      if ((real - playerDrawn).length() < 0.05f) playerEasing = false;
+    }
+    if (!playerEasing) playerDrawn = real;
+  }
+  playerShift = playerDrawn - real;
 }
 
 void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick,
@@ -278,6 +345,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   glDisable(GL_BLEND);
 
   m.lead.update(world);
+  m.easePlayer(world);
   View v = sceneView(world, widthPx, heightPx, m.lead.offset());
   m.drawScene(world, v, false);
   m.drawPlayer(world, v);

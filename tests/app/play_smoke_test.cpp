@@ -108,9 +108,15 @@ TEST(Character, MovingAnimationsMoveOverTimeAndPosesHold) {
   EXPECT_TRUE(m.moving);
   EXPECT_GT(difference(figureAt(m, 1.0), figureAt(m, 1.15)), 0.05f) << "carrying while running walks";
 
+  // A pose holds its shape but breathes: it changes, a little.
   Animator pose;
   pose.setInteger("pose", 9);
-  EXPECT_LT(difference(figureAt(chooseMotion(&pose), 1.0), figureAt(chooseMotion(&pose), 2.0)), 1e-4f);
+  float held = difference(figureAt(chooseMotion(&pose), 1.0), figureAt(chooseMotion(&pose), 2.0));
+  EXPECT_GT(held, 1e-3f) << "a held pose looks frozen";
+  Animator other;
+  other.setInteger("pose", 4);
+  EXPECT_LT(held, 0.25f * difference(figureAt(chooseMotion(&pose), 1.0), figureAt(chooseMotion(&other), 1.0)))
+      << "a held pose drifts as far as another pose";
 }
 
 TEST(Character, SwitchedOffControllerGoesLimpWhateverTheParameters) {
