@@ -259,13 +259,21 @@ TEST(Badges, SiblingLabelsReadAsOneLineAndPricesKnowTheirPaidShare) {
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->price);
 
-  // Hidden zones and a bus whose counts are off show nothing.
+  // A bus whose counts are off shows none; a stop's upgrade zone hidden while a bus boards shows
+  // no price but says it comes back with the next bus, where it will be.
   upgrade.setActive(false);
   counts.setActive(false);
   collectBadges(w, badges);
   EXPECT_FALSE(find("60"));
   EXPECT_FALSE(find("3 / 4"));
-  EXPECT_EQ(badges.size(), 2u);
+  const Badge* later = find("next bus");
+  ASSERT_TRUE(later);
+  EXPECT_FALSE(later->price);
+  EXPECT_NEAR(later->at.x, -10, 1e-4f);
+  EXPECT_EQ(badges.size(), 3u);
+  stops.purchaseAmount = {};  // nothing left to sell: no promise either
+  collectBadges(w, badges);
+  EXPECT_FALSE(find("next bus"));
 }
 
 // ---- thumb stick --------------------------------------------------------------------------------
