@@ -5,11 +5,13 @@
 #include <iterator>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "app/render/camera.h"
 #include "app/render/character.h"
 #include "app/render/gl.h"
+#include "app/render/crowd.h"
 #include "app/render/hidden_pads.h"
 #include "app/render/meshes.h"
 #include "app/render/overlay.h"
@@ -142,6 +144,7 @@ struct Renderer::Impl {
   double playerTime = 0;
   void easePlayer(const World& world);
   std::vector<HiddenPad> pads;
+  std::unordered_map<uint32_t, Vec3> crowd;  // drawn offsets of people sharing a spot
 
   void addParts(const Mat4& model, float alpha);
   void flushBatch();
@@ -223,7 +226,9 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
       }
       if (players && silhouette)
         for (Part& p : parts) p.color = Vec3{1.0f, 0.95f, 0.5f};
-      addParts(Mat4::trs(o.position() + (players ? playerShift : Vec3{}), o.rotation(), o.lossyScale()),
+      Vec3 shift = players ? playerShift : Vec3{};
+      if (auto it = crowd.find(o.id().index); it != crowd.end()) shift = it->second;
+      addParts(Mat4::trs(o.position() + shift, o.rotation(), o.lossyScale()),
                silhouette ? 0.45f : 1.0f);
     }
     return true;
@@ -252,7 +257,9 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
     for (const Visual* vis : o.getComponents<Visual>()) {
       bool character = drawsAsCharacter(vis->shape, vis->kind);
       if (!character && !castsShadow(vis->kind)) continue;
-      Vec3 p = o.position() + (vis->kind == "player" ? playerShift : Vec3{}), s = scale(vis->size, o.lossyScale());
+      Vec3 shift = vis->kind == "player" ? playerShift : Vec3{};
+      if (auto it = crowd.find(o.id().index); it != crowd.end()) shift = it->second;
+      Vec3 p = o.position() + shift, s = scale(vis->size, o.lossyScale());
       // Characters stand on their origin; other shapes are centred on it.
       float bottom = character ? p.y : p.y - s.y * 0.5f;
       float lift = std::max(0.0f, bottom - kGroundY);
@@ -346,6 +353,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
 
   m.lead.update(world);
   m.easePlayer(world);
+  spreadCrowd(world, m.crowd);
   View v = sceneView(world, widthPx, heightPx, m.lead.offset());
   m.drawScene(world, v, false);
   m.drawPlayer(world, v);

@@ -11,6 +11,7 @@
 #include "app/desktop/play_args.h"
 #include "app/render/badges.h"
 #include "app/render/character.h"
+#include "app/render/crowd.h"
 #include "app/render/fills.h"
 #include "app/render/props.h"
 #include "app/render/session.h"
@@ -274,6 +275,31 @@ TEST(Badges, SiblingLabelsReadAsOneLineAndPricesKnowTheirPaidShare) {
   stops.purchaseAmount = {};  // nothing left to sell: no promise either
   collectBadges(w, badges);
   EXPECT_FALSE(find("next bus"));
+}
+
+TEST(Crowd, PeopleOnOneSpotAreDrawnApartAndOthersStayPut) {
+  World w;
+  auto person = [&](const char* name, Vec3 at) -> GameObject& {
+    GameObject& o = w.createObject(name);
+    o.setPosition(at);
+    w.addComponent<Visual>(o).kind = "customer";
+    return o;
+  };
+  GameObject& a = person("A", {5, 0, 5});
+  GameObject& b = person("B", {5.05f, 0, 5});  // the same waiting spot
+  GameObject& c = person("C", {5, 0, 5.1f});
+  GameObject& alone = person("Alone", {9, 0, 5});
+  std::unordered_map<uint32_t, Vec3> off;
+  spreadCrowd(w, off);
+  auto drawn = [&](GameObject& o) {
+    auto it = off.find(o.id().index);
+    return o.position() + (it == off.end() ? Vec3{} : it->second);
+  };
+  EXPECT_FALSE(off.count(alone.id().index)) << "someone on their own is drawn where they are";
+  GameObject* group[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      EXPECT_GT(distance(drawn(*group[i]), drawn(*group[j])), 0.5f) << group[i]->name << " and " << group[j]->name;
 }
 
 // ---- thumb stick --------------------------------------------------------------------------------
