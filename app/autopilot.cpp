@@ -22,14 +22,23 @@ constexpr float kCorner = 0.3f;           // close enough to a corner to head fo
 constexpr double kNoProgressSeconds = 5;  // a counter or stop that needs more than it has
 constexpr double kCooldownSeconds = 25;   // before it tries such a place again
 constexpr float kGrabDistance = 4;        // money this close is picked up on the way
-constexpr double kAging = 0.25;           // a second of waiting counts as a quarter second less walking
-constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 20 s into waiting,
-constexpr double kMoneyPerItem = 1;       // and each item lying about like 4 s more
+constexpr double kAging = 0.42;           // a second of waiting counts as 0.42 s less walking
+constexpr double kMoneyBonus = 5;         // money on the floor counts like a customer 12 s into waiting,
+constexpr double kMoneyPerItem = 1;       // and each item lying about like 2.4 s more
 constexpr double kNeglectSeconds = 200;   // someone waiting this long elsewhere draws it away
 constexpr double kUrgentSeconds = 220;    // someone waiting this long comes before any money
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
+
+// Nothing solid (a desk, a table) on the straight line: walking straight there cannot get caught.
+bool straightWayClear(Navigation& nav, Vec3 from, Vec3 to) {
+  Vec3 d{to.x - from.x, 0, to.z - from.z};
+  int steps = std::max(1, int(std::ceil(d.length() / 0.2f)));
+  for (int i = 1; i <= steps; ++i)
+    if (!nav.isWalkable(from + d * (float(i) / float(steps)))) return false;
+  return true;
+}
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -112,10 +121,16 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   return best;
 }
 
-// Someone elsewhere has waited too long, and longer than anyone here, to keep serving here.
+// Someone elsewhere has waited too long, and longer than the one served here, to keep serving
+// here. (Not longer than anyone here: the back of a long queue always has, and a busy counter
+// would then keep the player for ever while the others starve.)
 bool Autopilot::someoneNeglected() const {
   const Target* here = current();
-  double mine = here ? waited(*here) : 0;
+  double mine = 0;
+  if (here && !here->who.empty()) {
+    auto since = waitingSince_.find(here->who.front());
+    if (since != waitingSince_.end()) mine = world_.time() - since->second;
+  }
   for (const Target& t : seen_)
     if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 && !(t.kind == goal_.kind && t.id == goal_.id) &&
         !coolingDown(t.id) && waited(t) > std::max(kNeglectSeconds, mine))
@@ -247,7 +262,7 @@ void Autopilot::steer() {
   if (pathTime_ < 0 || now - pathTime_ > kReplanSeconds || distance(flat(to), flat(pathEnd_)) > 0.25f) {
     // A step or two away it just walks there; further, it asks the grid for the way.
     path_.clear();
-    if (distance(flat(at), flat(to)) > kDirectDistance) {
+    if (distance(flat(at), flat(to)) > kDirectDistance || !straightWayClear(world_.navigation(), at, to)) {
       path_ = world_.navigation().findPath(at, to);
       if (!path_.empty()) path_.erase(path_.begin());  // the first point is where it stands
     }

@@ -18,7 +18,7 @@ namespace tt::app {
 
 namespace {
 
-constexpr float kQueueReach = 12;     // a queue this close to a counter is that counter's
+constexpr float kQueueReach = 18;     // a queue this close to a counter is that counter's (rooms spawn 13 to 16 away)
 constexpr float kStopQueueReach = 5;  // stops stand closer together than counters
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }

@@ -11,7 +11,7 @@
 #include "app/sim_run.h"
 #include "busline/bus.h"
 #include "core/counter.h"
-#include "core/customer.h"
+#include "busline/customer.h"
 #include "rooms/digital_lab.h"
 #include "rooms/discussion_room.h"
 #include "rooms/game_room.h"

@@ -74,6 +74,11 @@ std::unique_ptr<StoreBackend> makeTextSlotBackend(std::unique_ptr<TextSlots> slo
 // cannot keep aside; hand the result to WorldOptions::storeBackend either way (null: in memory).
 std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix = "tickettown",
                                                std::string* warning = nullptr);
+// Start over: the save moves aside to "<keyPrefix>.progress.previous" (replacing the one kept
+// there before), so the next start is a fresh town. Close the store first (nothing may write the
+// old save again). False when the page cannot do it; nothing changed then.
+bool setBrowserSaveAside(const std::string& keyPrefix = "tickettown");
+std::string browserSaveAsideSlot(const std::string& keyPrefix = "tickettown");
 #endif
 
 // $XDG_DATA_HOME/tickettown/progress.db, or ~/.local/share/tickettown/progress.db.

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "host/store.h"
@@ -65,9 +66,30 @@ class LocalStorageSlots final : public tt::TextSlots {
   }
 };
 
+// The slot's text moves to `to` (replacing what was there) and the slot is emptied; 0 when the
+// page cannot do it, and then nothing changed.
+EM_JS(int, tt_local_storage_move, (const char* from, const char* to), {
+  try {
+    var v = window.localStorage.getItem(UTF8ToString(from));
+    if (v !== null) window.localStorage.setItem(UTF8ToString(to), v);
+    window.localStorage.removeItem(UTF8ToString(from));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+std::string saveSlot(const std::string& keyPrefix) { return keyPrefix + ".progress"; }
+
 }  // namespace
 
 namespace tt {
+
+std::string browserSaveAsideSlot(const std::string& keyPrefix) { return saveSlot(keyPrefix) + ".previous"; }
+
+bool setBrowserSaveAside(const std::string& keyPrefix) {
+  return tt_local_storage_move(saveSlot(keyPrefix).c_str(), browserSaveAsideSlot(keyPrefix).c_str()) != 0;
+}
 
 std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix, std::string* warning) {
   if (!tt_local_storage_usable()) {
@@ -76,7 +98,7 @@ std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix, std::strin
     else std::fprintf(stderr, "warning: %s\n", msg.c_str());
     return nullptr;
   }
-  return makeTextSlotBackend(std::make_unique<LocalStorageSlots>(), keyPrefix + ".progress", warning);
+  return makeTextSlotBackend(std::make_unique<LocalStorageSlots>(), saveSlot(keyPrefix), warning);
 }
 
 }  // namespace tt

@@ -79,7 +79,18 @@ class Camera : public ComponentT<Camera> {
  public:
   static constexpr const char* kTypeName = "Camera";
   float fieldOfView = 50;
-  void fields(FieldVisitor& v) override { v("fieldOfView", fieldOfView); }
+  // How the front ends frame the view (the camera's own position stays the game's): an upright
+  // screen backs off until it shows at least uprightWidth world units across at the followed
+  // target, and aims uprightAhead units further ahead (0: neither); every view leads by `lead`
+  // units in the target's walking direction, eased over leadSmoothness seconds.
+  float uprightWidth = 0;
+  float uprightAhead = 0;
+  float lead = 0;
+  float leadSmoothness = 0.8f;
+  void fields(FieldVisitor& v) override {
+    v("fieldOfView", fieldOfView); v("uprightWidth", uprightWidth); v("uprightAhead", uprightAhead);
+    v("lead", lead); v("leadSmoothness", leadSmoothness);
+  }
 };
 
 }  // namespace tt

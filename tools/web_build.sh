@@ -95,7 +95,7 @@ begin='// ---- test hooks begin'
 end='// ---- test hooks end'
 (($(grep -c "^ *$begin" "$root/web/page.js") == 1 && $(grep -c "^ *$end" "$root/web/page.js") == 1)) || {
   echo "web build: web/page.js needs exactly one '$begin' line and one '$end' line around its test hooks" >&2; exit 1; }
-cp "$root/web/index.html" "$root/web/manifest.webmanifest" "$out/"
+cp "$root/web/index.html" "$root/web/settings.js" "$root/web/offline.js" "$root/web/manifest.webmanifest" "$out/"
 if [[ $hooks == 1 ]]; then
   cp "$root/web/page.js" "$out/page.js"
 else
@@ -112,6 +112,11 @@ for size in 192 512; do
   icon="$out/icon-$size.png"
   if [[ ! -f $icon || $root/web/make_icon.py -nt $icon ]]; then python3 "$root/web/make_icon.py" "$size" "$icon"; fi
 done
+
+# The service worker's cache is named after everything it keeps: a new build, a new cache.
+build_id="$(cd "$out" && cat index.html page.js settings.js offline.js manifest.webmanifest tickettown.js \
+  tickettown.wasm tickettown.data icon-192.png icon-512.png | sha256sum | cut -c1-16)"
+sed "s/@BUILD@/$build_id/" "$root/web/sw.js" >"$out/sw.js"
 
 echo "browser build in $out (sizes plain / gzip -9):"
 for f in tickettown.wasm tickettown.js tickettown.data; do

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "app/autopilot.h"
@@ -18,6 +20,7 @@
 #include "app/render/renderer.h"
 #include "app/render/session.h"
 #include "app/render/presentation.h"
+#include "app/render/settings_panel.h"
 #include "app/render/sound.h"
 #include "app/render/thumb_stick.h"
 #include "host/store.h"
@@ -32,7 +35,56 @@ struct Window {
   ThumbStick* stick = nullptr;
   SoundPlayer* sound = nullptr;
   Presentation* shown = nullptr;
+  SettingsPanel* settings = nullptr;
+  float ratio = 1;
+  std::string hapticsPath;  // where the vibration choice is kept (empty: --fresh, not kept)
+  bool startOverAsked = false;
 };
+
+// The vibration choice, beside the save: "0" off, "1" on, no file on. The window cannot vibrate;
+// the choice is kept so that it is the same one the next time.
+bool readHaptics(const std::string& path) {
+  std::ifstream in(path);
+  std::string v;
+  return !(in >> v) || v != "0";
+}
+
+void writeHaptics(const std::string& path, bool on) {
+  if (path.empty()) return;
+  std::ofstream out(path, std::ios::trunc);
+  out << (on ? "1" : "0") << "\n";
+  if (!out) std::fprintf(stderr, "tickettown play: cannot keep the vibration setting in %s\n", path.c_str());
+}
+
+void applySetting(Window& w, SettingsAction a) {
+  switch (a) {
+    case SettingsAction::ToggleSound: w.sound->toggleMute(); break;
+    case SettingsAction::ToggleHaptics:
+      w.settings->hapticsOn = !w.settings->hapticsOn;
+      writeHaptics(w.hapticsPath, w.settings->hapticsOn);
+      break;
+    case SettingsAction::StartOver: w.startOverAsked = true; break;
+    case SettingsAction::None: break;
+  }
+  w.settings->soundOn = !w.sound->muted();
+}
+
+// The save moves aside to SAVE.previous (replacing the one kept there before, with SQLite's side
+// files), so the town that opens next is a fresh one. False with `error` when it could not.
+bool setSaveAside(const std::string& save, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char* side : {"", "-wal", "-shm"}) {
+    fs::path from = save + side, to = save + ".previous" + side;
+    fs::remove(to, ec);
+    if (fs::exists(from, ec)) fs::rename(from, to, ec);
+    if (ec) {
+      error = "cannot move " + from.string() + " to " + to.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
 
 Window* windowOf(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
 
@@ -50,11 +102,16 @@ void installCallbacks(GLFWwindow* w) {
   glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     Vec2 p = cursorPx(win);
+    Window* self = windowOf(win);
     if (action == GLFW_PRESS) {
-      windowOf(win)->stick->pointerDown(0, p.x, p.y);
-      windowOf(win)->shown->touched();  // skips a reveal; the same press steers
+      int fw = 1, fh = 1;
+      glfwGetFramebufferSize(win, &fw, &fh);
+      SettingsAction a;
+      if (self->settings && self->settings->press(p.x, p.y, fw, fh, self->ratio, a)) return applySetting(*self, a);
+      self->stick->pointerDown(0, p.x, p.y);
+      self->shown->touched();  // skips a reveal; the same press steers
     } else {
-      windowOf(win)->stick->pointerUp(0);
+      self->stick->pointerUp(0);
     }
   });
   glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) {
@@ -105,30 +162,35 @@ int runPlay(int argc, char** argv) {
     return 2;
   }
 
-  SessionOptions opts;
-  opts.scenePath = args.scene.empty() ? defaultScenePath() : args.scene;
-  if (!args.fresh) {
-    std::string path = args.savePath.empty() ? defaultSavePath() : args.savePath;
-    OpenedSave save = openSave(path);
-    if (!save.backend) {
-      std::fprintf(stderr, "tickettown play: %s\n", save.error.c_str());
-      return 1;
-    }
-    opts.storeBackend = std::move(save.backend);
-    if (!save.warning.empty()) std::fprintf(stderr, "tickettown play: warning: %s\n", save.warning.c_str());
-  }
+  const std::string scenePath = args.scene.empty() ? defaultScenePath() : args.scene;
+  const std::string savePath = args.fresh ? "" : (args.savePath.empty() ? defaultSavePath() : args.savePath);
   GameSession session;
-  if (!session.open(std::move(opts))) {
-    for (const auto& e : session.errors()) std::fprintf(stderr, "%s\n", e.c_str());
-    std::fprintf(stderr, "tickettown play: the scene did not load\n");
-    return 1;
-  }
-
   std::unique_ptr<Autopilot> autopilot;
-  if (args.autopilot) {
-    autopilot = std::make_unique<Autopilot>(session.world());
-    session.beforeStep = [&] { autopilot->beforeFrame(); };
-  }
+  // Opens the town with its save (at start, and again after a start over).
+  auto openTown = [&]() -> bool {
+    SessionOptions opts;
+    opts.scenePath = scenePath;
+    if (!savePath.empty()) {
+      OpenedSave save = openSave(savePath);
+      if (!save.backend) {
+        std::fprintf(stderr, "tickettown play: %s\n", save.error.c_str());
+        return false;
+      }
+      opts.storeBackend = std::move(save.backend);
+      if (!save.warning.empty()) std::fprintf(stderr, "tickettown play: warning: %s\n", save.warning.c_str());
+    }
+    if (!session.open(std::move(opts))) {
+      for (const auto& e : session.errors()) std::fprintf(stderr, "%s\n", e.c_str());
+      std::fprintf(stderr, "tickettown play: the scene did not load\n");
+      return false;
+    }
+    if (args.autopilot) {
+      autopilot = std::make_unique<Autopilot>(session.world());
+      session.beforeStep = [&] { autopilot->beforeFrame(); };
+    }
+    return true;
+  };
+  if (!openTown()) return 1;
 
   glfwSetErrorCallback([](int, const char* what) { std::fprintf(stderr, "glfw: %s\n", what); });
   if (!glfwInit()) {
@@ -165,7 +227,12 @@ int runPlay(int argc, char** argv) {
         std::fprintf(stderr, "tickettown play: no audio device; playing without sound\n");
       sound.setMuted(args.mute);
       sound.attach(session.world());
-      Window state{win, &session, &stick, &sound, &shown};
+      SettingsPanel settings;
+      settings.soundOn = !sound.muted();
+      std::string hapticsPath =
+          savePath.empty() ? "" : (std::filesystem::path(savePath).parent_path() / "haptics").string();
+      settings.hapticsOn = hapticsPath.empty() || readHaptics(hapticsPath);
+      Window state{win, &session, &stick, &sound, &shown, &settings, 1, hapticsPath};
       glfwSetWindowUserPointer(win, &state);
       installCallbacks(win);
 
@@ -179,6 +246,24 @@ int runPlay(int argc, char** argv) {
         glfwGetFramebufferSize(win, &fw, &fh);
         float ratio = args.pixelRatio > 0 ? args.pixelRatio : pixelRatio(win);
         stick.setPixelRatio(ratio);
+        state.ratio = ratio;
+        if (state.startOverAsked) {
+          // Start over: the town closes with its save, the save moves aside, a fresh one opens.
+          state.startOverAsked = false;
+          stick.cancel();
+          session.beforeStep = nullptr;
+          autopilot.reset();
+          session.close();
+          std::string why;
+          if (!savePath.empty() && !setSaveAside(savePath, why))
+            std::fprintf(stderr, "tickettown play: could not start over: %s; the town goes on as it was\n", why.c_str());
+          if (!openTown()) {
+            status = 1;
+            break;
+          }
+          sound.attach(session.world());
+          shown = Presentation();  // the guide and the reveal start again with the new town
+        }
         session.setJoystick(stick.direction());
         auto s0 = std::chrono::steady_clock::now();
         if (args.frames > 0) {
@@ -193,7 +278,7 @@ int runPlay(int argc, char** argv) {
         shown.update(session.world());
         for (const std::string& clip : shown.sounds()) sound.cue(clip);
         sound.update(session.world());
-        renderer.draw(session.world(), fw, fh, ratio, autopilot ? nullptr : &stick, &shown);
+        renderer.draw(session.world(), fw, fh, ratio, autopilot ? nullptr : &stick, &shown, &settings);
         bool lastFrame = args.frames > 0 && frame + 1 >= args.frames;
         if (lastFrame && !args.screenshot.empty() && !renderer.screenshot(args.screenshot)) {
           std::fprintf(stderr, "tickettown play: %s\n", renderer.error().c_str());

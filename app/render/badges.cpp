@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/render/fills.h"
+#include "app/render/hidden_pads.h"
 #include "busline/bus_stop.h"
 #include "buypoints/staged_buypoint.h"
 #include "core/stages.h"
@@ -79,6 +80,15 @@ void collectBadges(const World& world, std::vector<Badge>& out) {
     out.push_back(b);
     return true;
   });
+  std::vector<HiddenPad> pads;
+  hiddenUpgradePads(world, pads);
+  for (const HiddenPad& pad : pads) {
+    Badge b;
+    b.at = pad.at + Vec3{0, 0.6f, 0};
+    b.text = "next bus";
+    b.size = 0.9f;
+    out.push_back(b);
+  }
   for (auto& [parent, labels] : rows) {
     std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Badge b;

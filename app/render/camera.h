@@ -19,7 +19,20 @@ struct View {
   bool project(Vec3 p, float& sx, float& sy, float& depth) const;
 };
 
-// Without a Camera in the scene, a view from behind and above the origin.
-View sceneView(const World& world, int widthPx, int heightPx);
+// The view's lead in the followed target's walking direction, eased from frame to frame (see
+// Camera::lead). Update once per drawn frame.
+class CameraLead {
+ public:
+  void update(const World& world);
+  Vec3 offset() const { return offset_; }
+
+ private:
+  Vec3 offset_, last_;
+  double lastTime_ = -1;
+};
+
+// Without a Camera in the scene, a view from behind and above the origin. An upright screen is
+// framed by the Camera's upright values; `lead` shifts the whole view.
+View sceneView(const World& world, int widthPx, int heightPx, Vec3 lead = {});
 
 }  // namespace tt::app

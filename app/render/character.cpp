@@ -127,6 +127,10 @@ Pose poseFor(const MotionChoice& m, float t) {
       break;
     case Motion::Pose:
       staticPose(p, m.variant, t);
+      // Held, but alive: a slow breath and a glance now and then, so nobody looks frozen.
+      p.rise += 0.006f * breathe;
+      p.lean += 0.025f * breathe;
+      p.headYaw += 0.25f * std::sin(t * kTau * 0.12f);
       break;
     case Motion::Dance:
       if (m.variant == 1) {  // side sway with arms rolling like waves

@@ -5,11 +5,14 @@
 #include <iterator>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "app/render/camera.h"
 #include "app/render/character.h"
 #include "app/render/gl.h"
+#include "app/render/crowd.h"
+#include "app/render/hidden_pads.h"
 #include "app/render/meshes.h"
 #include "app/render/overlay.h"
 #include "app/render/save_notice.h"
@@ -18,7 +21,9 @@
 #include "app/render/guide_arrow.h"
 #include "app/render/presentation.h"
 #include "app/render/screen_ui.h"
+#include "app/render/settings_view.h"
 #include "app/render/text.h"
+#include "core/player_controller.h"
 #include "host/frontend.h"
 #include "host/object.h"
 #include "host/world.h"
@@ -111,6 +116,16 @@ const Animator* animatorFor(const GameObject& o) {
   return nullptr;
 }
 
+// The player's figure and what it carries (a paper stack) go in the player's passes, so the
+// see-through silhouette never shows the player through its own stack.
+bool partOfPlayer(const GameObject& o, const Visual& vis) {
+  if (vis.kind == "player") return true;
+  for (const GameObject* p = o.parent(); p; p = p->parent())
+    for (const Visual* v : p->getComponents<Visual>())
+      if (v->kind == "player") return true;
+  return false;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -124,6 +139,15 @@ struct Renderer::Impl {
   Parts parts;  // reused every frame
   std::array<std::vector<Instance>, size_t(Mesh::kCount)> batch;  // this pass's parts, by primitive
   Vec3 eye;
+  CameraLead lead;
+  // Where the player is drawn: with it, except after the game moves it in one frame (pushed off
+  // a zone it paid off), when the figure glides there over a moment instead of jumping.
+  Vec3 playerDrawn, playerShift;
+  bool playerEasing = false, playerSeen = false;
+  double playerTime = 0;
+  void easePlayer(const World& world);
+  std::vector<HiddenPad> pads;
+  std::unordered_map<uint32_t, Vec3> crowd;  // drawn offsets of people sharing a spot
 
   void addParts(const Mat4& model, float alpha);
   void flushBatch();
@@ -197,7 +221,7 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
   glUniform3f(uSky, kSky.x, kSky.y, kSky.z);
   world.forEachActiveInScene([&](GameObject& o) {
     for (const Visual* vis : o.getComponents<Visual>()) {
-      if ((vis->kind == kinds::Player) != players) continue;
+      if (partOfPlayer(o, *vis) != players) continue;
       parts.clear();
       if (drawsAsCharacter(vis->shape, vis->kind)) {
         Figure f{vis->size, vis->color, vis->headColor};
@@ -216,7 +240,9 @@ void Renderer::Impl::drawScene(const World& world, const View& v, bool players) 
             scale = scale * std::max(0.02f, shown->reveal().grow());
             break;
           }
-      addParts(Mat4::trs(o.position(), o.rotation(), scale), silhouette ? 0.45f : 1.0f);
+      Vec3 shift = players ? playerShift : Vec3{};
+      if (auto it = crowd.find(o.id().index); it != crowd.end()) shift = it->second;
+      addParts(Mat4::trs(o.position() + shift, o.rotation(), scale), silhouette ? 0.45f : 1.0f);
     }
     return true;
   });
@@ -273,7 +299,9 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
     for (const Visual* vis : o.getComponents<Visual>()) {
       bool character = drawsAsCharacter(vis->shape, vis->kind);
       if (!character && !castsShadow(vis->kind)) continue;
-      Vec3 p = o.position(), s = scale(vis->size, o.lossyScale());
+      Vec3 shift = vis->kind == "player" ? playerShift : Vec3{};
+      if (auto it = crowd.find(o.id().index); it != crowd.end()) shift = it->second;
+      Vec3 p = o.position() + shift, s = scale(vis->size, o.lossyScale());
       // Characters stand on their origin; other shapes are centred on it.
       float bottom = character ? p.y : p.y - s.y * 0.5f;
       float lift = std::max(0.0f, bottom - kGroundY);
@@ -301,14 +329,61 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
     }
     return true;
   });
+  // Hidden upgrade zones: a faint dashed outline where they come back.
+  hiddenUpgradePads(world, pads);
+  for (const HiddenPad& pad : pads) {
+    const float y = kGroundY + 0.02f, t = 0.08f, dash = 0.3f;
+    Rgba faint{1, 1, 1, 0.45f};
+    auto seg = [&](Vec3 a, Vec3 b) {
+      Vec3 d = b - a, n = Vec3{-d.z, 0, d.x}.normalized() * t;
+      overlay.triangle(a - n, b - n, b + n, faint);
+      overlay.triangle(a - n, b + n, a + n, faint);
+    };
+    for (int side = 0; side < 4; ++side) {
+      float hx = pad.halfX, hz = pad.halfZ;
+      Vec3 c[4] = {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz}};
+      Vec3 a = pad.at + c[side], b = pad.at + c[(side + 1) % 4];
+      a.y = b.y = y;
+      float len = distance(a, b);
+      for (float f = 0; f < len; f += 2 * dash) seg(a + (b - a) * (f / len), a + (b - a) * (std::min(f + dash, len) / len));
+    }
+  }
   if (shown) drawLitZones(overlay, world, world.time());
   overlay.flush(v.viewProj);
 }
 
 int Renderer::guideMark() const { return int(impl_->guideMark); }
 
+void Renderer::Impl::easePlayer(const World& world) {
+  const PlayerController* pc = world.findFirstInScene<PlayerController>();
+  if (!pc) {
+    playerSeen = false;
+    playerShift = {};
+    return;
+  }
+  Vec3 real = pc->gameObject().position();
+  double now = world.time();
+  float dt = float(now - playerTime);
+  playerTime = now;
+  if (!playerSeen || dt < 0 || dt > 1) {  // first frame, a new town, or a long stall: no easing
+    playerSeen = true;
+    playerDrawn = real;
+    playerEasing = false;
+  } else {
+    Vec3 gap = real - playerDrawn;
+    // Faster than anyone runs: the game moved it at once.
+    if (!playerEasing && gap.length() > 1.0f) playerEasing = true;
+    if (playerEasing) {
+      playerDrawn = playerDrawn + gap * (1.0f - std::exp(-dt / 0.08f));
+      if ((real - playerDrawn).length() < 0.05f) playerEasing = false;
+    }
+    if (!playerEasing) playerDrawn = real;
+  }
+  playerShift = playerDrawn - real;
+}
+
 void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick,
-                    const Presentation* shown) {
+                    const Presentation* shown, const SettingsPanel* settings) {
   Impl& m = *impl_;
   m.shown = shown;
   widthPx = std::max(widthPx, 1), heightPx = std::max(heightPx, 1);
@@ -322,7 +397,10 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
-  View v = sceneView(world, widthPx, heightPx);
+  m.lead.update(world);
+  m.easePlayer(world);
+  spreadCrowd(world, m.crowd);
+  View v = sceneView(world, widthPx, heightPx, m.lead.offset());
   if (shown && shown->reveal().active()) {
     // The reveal moves the camera by this much; moving the world the other way is the same.
     Vec3 d = shown->reveal().cameraShift();
@@ -347,6 +425,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   drawHud(m.overlay, m.font, world, widthPx, pixelRatio);
   drawSaveNotice(m.overlay, m.font, saveNoticeText(world.store()), widthPx, pixelRatio);
   if (stick) drawStick(m.overlay, m.font, *stick, widthPx, heightPx, pixelRatio);
+  if (settings) drawSettings(m.overlay, m.font, *settings, widthPx, heightPx, pixelRatio);
   m.overlay.flush(screen);
   glDepthMask(GL_TRUE);
 }

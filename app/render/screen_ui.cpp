@@ -7,6 +7,7 @@
 
 #include "app/render/badges.h"
 #include "app/render/fills.h"
+#include "app/render/label_layout.h"
 #include "app/render/thumb_stick.h"
 #include "core/gamemanager.h"
 #include "host/frontend.h"
@@ -16,15 +17,6 @@
 namespace tt::app {
 
 namespace {
-
-struct Placed {
-  float x, y, depth, px;
-  const Badge* badge;
-};
-
-struct Ring {
-  float x, y, depth, radius, fill;
-};
 
 constexpr Rgba kBadgeBack{0.1f, 0.12f, 0.18f, 0.82f};
 
@@ -38,14 +30,14 @@ void moneyIcon(Overlay& overlay, const Font& font, float x, float y, float w) {
             {}, 0);
 }
 
-// A dark pill centred on x with its bottom at `bottom`: the text, after a money icon for prices,
-// and for a price with a known paid share a bar along the pill's foot that fills as it is paid.
-void drawBadge(Overlay& overlay, const Font& font, const Badge& b, float x, float bottom, float px, float ratio) {
-  float tw = font.width(b.text, px);
+// A dark pill filling its placed rectangle: the text, after a money icon for prices, and for a
+// price with a known paid share a bar along the pill's foot that fills as it is paid.
+void drawBadge(Overlay& overlay, const Font& font, const PlacedBadge& p, float ratio) {
+  const Badge& b = p.badge;
+  float px = p.px;
   float icon = b.price ? px * 1.0f : 0, gap = b.price ? px * 0.25f : 0;
   float pad = px * 0.4f, barH = b.paid >= 0 ? std::max(4.0f * ratio, px * 0.18f) : 0;
-  float w = tw + icon + gap + 2 * pad, h = px * 1.3f + barH;
-  float x0 = x - w * 0.5f, y0 = bottom - h;
+  float x0 = p.rect.x0, y0 = p.rect.y0, w = p.rect.x1 - p.rect.x0, h = p.rect.y1 - p.rect.y0, bottom = p.rect.y1;
   overlay.roundedRect(x0, y0, x0 + w, bottom, std::min(h * 0.5f, px * 0.5f), kBadgeBack);
   float textTop = y0 + (h - barH - px * 1.3f) * 0.5f;
   if (b.price) moneyIcon(overlay, font, x0 + pad, textTop + px * 0.3f, icon);
@@ -63,32 +55,10 @@ void drawBadge(Overlay& overlay, const Font& font, const Badge& b, float x, floa
 }  // namespace
 
 void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const View& v, float ratio) {
-  std::vector<Badge> badges;
-  collectBadges(world, badges);
-  std::vector<Ring> rings;
-  world.forEachActiveInScene([&](GameObject& o) {
-    float sx, sy, depth;
-    const FillImage* fill = o.getComponent<FillImage>();
-    if (!fill || fillsOnFloor(o) || !v.project(o.position(), sx, sy, depth)) return true;  // floor: drawn already
-    float r = std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio);
-    rings.push_back({sx, sy, depth, r, fill->fillAmount()});
-    return true;
-  });
-  std::vector<Placed> placed;
-  for (const Badge& b : badges) {
-    float sx, sy, depth;
-    if (!v.project(b.at, sx, sy, depth)) continue;
-    // World-sized, but never too small to read on a phone nor big enough to hide the town.
-    float px = std::clamp(0.45f * b.size * v.focalPx / depth, 16.0f * ratio, 28.0f * ratio);
-    float bottom = b.overRing ? sy - std::clamp(0.7f * v.focalPx / depth, 16.0f * ratio, 44.0f * ratio) - 6 * ratio
-                              : sy + px * 0.6f;
-    placed.push_back({sx, bottom, depth, px, &b});
-  }
-  // Far first, so near ones are drawn on top.
-  std::sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return a.depth > b.depth; });
-  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  LabelLayout layout;
+  layoutLabels(world, v, ratio, [&](std::string_view text, float px) { return font.width(text, px); }, layout);
   const float top = -1.5707963f;  // rings fill clockwise from twelve o'clock (y is down)
-  for (const Ring& r : rings) {
+  for (const PlacedRing& r : layout.rings) {
     float thick = std::max(5.0f * ratio, r.radius * 0.32f);
     overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r.radius + 2 * ratio, 0, 6.2831853f, {0, 0, 0, 0.35f});
     overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, 0, 6.2831853f,
@@ -97,7 +67,7 @@ void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const V
       overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, top,
                    top + 6.2831853f * r.fill, {0.3f, 0.9f, 0.35f, 1});
   }
-  for (const Placed& p : placed) drawBadge(overlay, font, *p.badge, p.x, p.y, p.px, ratio);
+  for (const PlacedBadge& p : layout.badges) drawBadge(overlay, font, p, ratio);
 }
 
 void drawHud(Overlay& overlay, const Font& font, const World& world, int w, float ratio) {

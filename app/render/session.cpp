@@ -33,6 +33,11 @@ bool GameSession::open(SessionOptions options) {
   return true;
 }
 
+void GameSession::close() {
+  if (world_) flush();
+  world_.reset();
+}
+
 void GameSession::stepOnce() {
   world_->input().setJoystick(joystick_);
   if (beforeStep) beforeStep();

@@ -34,6 +34,8 @@ class GameSession {
   bool open(SessionOptions options);
   const std::vector<std::string>& errors() const { return errors_; }
   bool isOpen() const { return world_ != nullptr; }
+  // Saves what changed and closes the town and its save (before the save file is moved, say).
+  void close();
 
   // Feeds real elapsed seconds; runs as many fixed steps as are due. Returns the steps run.
   int advance(double realSeconds);

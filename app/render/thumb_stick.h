@@ -14,8 +14,8 @@ class ThumbStick {
   void setPixelRatio(float ratio) { ratio_ = ratio > 0 ? ratio : 1.0f; }
   float radiusPx() const { return kRadiusCss * ratio_; }
 
-  // One pointer at a time; a second touch is ignored until the first lifts. `id` tells touches apart
-  // (the mouse uses 0).
+  // One pointer at a time: the stick belongs to the pointer that pressed it; others are ignored, and
+  // lifting the owner releases it whatever the others do. `id` tells touches apart (the mouse uses 0).
   void pointerDown(int id, float x, float y);
   void pointerMove(int id, float x, float y);
   void pointerUp(int id);
@@ -28,6 +28,7 @@ class ThumbStick {
 
   // For drawing.
   bool pressed() const { return pressed_; }
+  int pointer() const { return pointer_; }  // the owner's id; -1 when not pressed
   bool used() const { return used_; }  // touched, clicked or steered by key since the start
   Vec2 origin() const { return origin_; }
   Vec2 thumb() const;  // the knob, kept within the radius

@@ -41,7 +41,7 @@ void frame(void* user) {
   double now = emscripten_get_now();
   double interval = app.lastFrameMs > 0 ? now - app.lastFrameMs : 0;
   app.lastFrameMs = now;
-  if (app.hidden || !app.error.empty()) return;
+  if (app.hidden || app.closed || !app.error.empty()) return;
   try {
     fitCanvas(app);
     app.session.setJoystick(app.stick.direction());
@@ -86,6 +86,7 @@ bool startRenderer(WebApp& app) {
 }
 
 void saveNow(WebApp& app) {
+  if (app.closed) return;  // the save was set aside to start over: never written again
   if (app.session.isOpen() && !app.session.flush())
     std::fprintf(stderr, "Ticket Town could not save: %s\n", app.session.storeError().c_str());
 }

@@ -21,10 +21,12 @@ float toPx(WebApp& app, long css) { return float(css) * app.pixelRatio; }
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
   WebApp& app = appOf(user);
+  bool ending = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+  auto idOf = [](const EmscriptenTouchPoint& t) { return int(t.identifier) + 1; };  // 0 is the mouse
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
+    int id = idOf(t);
     if (!t.isChanged) continue;
-    int id = int(t.identifier) + 1;  // 0 is the mouse
     float x = toPx(app, t.targetX), y = toPx(app, t.targetY);
     switch (type) {
       case EMSCRIPTEN_EVENT_TOUCHSTART:
@@ -35,7 +37,14 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
       default: app.stick.pointerUp(id); break;  // end and cancel
     }
   }
-  return EM_TRUE;  // no scrolling, zooming or emulated mouse events
+  // Every finger still down is listed: a stick finger missing from the list was lifted where this
+  // page did not hear it, so the stick lets go rather than steer on for ever.
+  bool ownerListed = false;
+  for (int i = 0; i < e->numTouches; ++i) ownerListed = ownerListed || idOf(e->touches[i]) == app.stick.pointer();
+  if (!ending && !ownerListed && app.stick.pointer() > 0) app.stick.pointerUp(app.stick.pointer());
+  // A cancel cannot be prevented (the browser complains if asked); the rest must be, or the page
+  // would scroll, zoom and send emulated mouse events.
+  return type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {

@@ -37,6 +37,7 @@ struct WebApp {
   bool hidden = false;            // page hidden: no steps (and the save is flushed)
   bool contextLost = false;       // WebGL context lost: no drawing until it is restored
   bool running = false;           // a frame has been stepped and drawn
+  bool closed = false;            // the town was closed to start over: no more steps or saves
   std::string error;              // why the game could not start (shown on the page)
   uint64_t frames = 0;
   double lastFrameMs = 0;

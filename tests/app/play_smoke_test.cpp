@@ -11,9 +11,11 @@
 #include "app/desktop/play_args.h"
 #include "app/render/badges.h"
 #include "app/render/character.h"
+#include "app/render/crowd.h"
 #include "app/render/fills.h"
 #include "app/render/props.h"
 #include "app/render/session.h"
+#include "app/render/settings_panel.h"
 #include "app/render/thumb_stick.h"
 #include "busline/bus_stop.h"
 #include "host/frontend.h"
@@ -107,9 +109,15 @@ TEST(Character, MovingAnimationsMoveOverTimeAndPosesHold) {
   EXPECT_TRUE(m.moving);
   EXPECT_GT(difference(figureAt(m, 1.0), figureAt(m, 1.15)), 0.05f) << "carrying while running walks";
 
+  // A pose holds its shape but breathes: it changes, a little.
   Animator pose;
   pose.setInteger("pose", 9);
-  EXPECT_LT(difference(figureAt(chooseMotion(&pose), 1.0), figureAt(chooseMotion(&pose), 2.0)), 1e-4f);
+  float held = difference(figureAt(chooseMotion(&pose), 1.0), figureAt(chooseMotion(&pose), 2.0));
+  EXPECT_GT(held, 1e-3f) << "a held pose looks frozen";
+  Animator other;
+  other.setInteger("pose", 4);
+  EXPECT_LT(held, 0.25f * difference(figureAt(chooseMotion(&pose), 1.0), figureAt(chooseMotion(&other), 1.0)))
+      << "a held pose drifts as far as another pose";
 }
 
 TEST(Character, SwitchedOffControllerGoesLimpWhateverTheParameters) {
@@ -252,13 +260,46 @@ TEST(Badges, SiblingLabelsReadAsOneLineAndPricesKnowTheirPaidShare) {
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->price);
 
-  // Hidden zones and a bus whose counts are off show nothing.
+  // A bus whose counts are off shows none; a stop's upgrade zone hidden while a bus boards shows
+  // no price but says it comes back with the next bus, where it will be.
   upgrade.setActive(false);
   counts.setActive(false);
   collectBadges(w, badges);
   EXPECT_FALSE(find("60"));
   EXPECT_FALSE(find("3 / 4"));
-  EXPECT_EQ(badges.size(), 2u);
+  const Badge* later = find("next bus");
+  ASSERT_TRUE(later);
+  EXPECT_FALSE(later->price);
+  EXPECT_NEAR(later->at.x, -10, 1e-4f);
+  EXPECT_EQ(badges.size(), 3u);
+  stops.purchaseAmount = {};  // nothing left to sell: no promise either
+  collectBadges(w, badges);
+  EXPECT_FALSE(find("next bus"));
+}
+
+TEST(Crowd, PeopleOnOneSpotAreDrawnApartAndOthersStayPut) {
+  World w;
+  auto person = [&](const char* name, Vec3 at) -> GameObject& {
+    GameObject& o = w.createObject(name);
+    o.setPosition(at);
+    w.addComponent<Visual>(o).kind = "customer";
+    return o;
+  };
+  GameObject& a = person("A", {5, 0, 5});
+  GameObject& b = person("B", {5.05f, 0, 5});  // the same waiting spot
+  GameObject& c = person("C", {5, 0, 5.1f});
+  GameObject& alone = person("Alone", {9, 0, 5});
+  std::unordered_map<uint32_t, Vec3> off;
+  spreadCrowd(w, off);
+  auto drawn = [&](GameObject& o) {
+    auto it = off.find(o.id().index);
+    return o.position() + (it == off.end() ? Vec3{} : it->second);
+  };
+  EXPECT_FALSE(off.count(alone.id().index)) << "someone on their own is drawn where they are";
+  GameObject* group[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      EXPECT_GT(distance(drawn(*group[i]), drawn(*group[j])), 0.5f) << group[i]->name << " and " << group[j]->name;
 }
 
 // ---- thumb stick --------------------------------------------------------------------------------
@@ -287,6 +328,20 @@ TEST(ThumbStick, DragSteersFromWhereTheThumbWentDown) {
   EXPECT_EQ(s.direction().y, 0);
 }
 
+TEST(ThumbStick, LiftingTheOwnerReleasesWhileAnotherFingerStaysDown) {
+  ThumbStick s;
+  s.pointerDown(1, 100, 500);
+  s.pointerMove(1, 100, 400);
+  s.pointerDown(2, 300, 300);  // second finger down
+  s.pointerUp(1);              // the stick's finger lifts first
+  EXPECT_FALSE(s.pressed());
+  EXPECT_EQ(s.direction().y, 0);
+  s.pointerMove(2, 300, 100);  // the other finger does not take it over
+  EXPECT_FALSE(s.pressed());
+  s.pointerDown(3, 50, 50);  // a new touch does
+  EXPECT_EQ(s.pointer(), 3);
+}
+
 TEST(ThumbStick, KeysAreMergedAndDiagonalsAreNotFaster) {
   ThumbStick s;
   s.setKeys(true, false, false, true);  // up + right
@@ -301,6 +356,47 @@ TEST(ThumbStick, KeysAreMergedAndDiagonalsAreNotFaster) {
   EXPECT_EQ(s.direction().x, 0);
   s.cancel();  // focus lost: nothing stays held
   EXPECT_EQ(s.direction().x, 0);
+}
+
+// ---- settings panel -----------------------------------------------------------------------------
+
+namespace {
+
+// Presses the middle of the button labelled `label`; false when the panel shows no such button.
+bool pressButton(SettingsPanel& p, const std::string& label, SettingsAction& action) {
+  for (const auto& b : p.layout(780, 1688, 2).buttons)
+    if (b.label == label) return p.press((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, 780, 1688, 2, action);
+  return false;
+}
+
+}  // namespace
+
+TEST(SettingsPanel, GearOpensItAndStartOverAsksBeforeItActs) {
+  SettingsPanel p;
+  SettingsAction a;
+  EXPECT_FALSE(p.press(400, 900, 780, 1688, 2, a)) << "a press on the town is the stick's";
+  auto gear = p.layout(780, 1688, 2);
+  ASSERT_TRUE(p.press(gear.gearX, gear.gearY, 780, 1688, 2, a));
+  EXPECT_TRUE(p.isOpen());
+  EXPECT_EQ(a, SettingsAction::None);
+  ASSERT_TRUE(pressButton(p, "Sound", a));
+  EXPECT_EQ(a, SettingsAction::ToggleSound);
+  ASSERT_TRUE(pressButton(p, "Vibration", a));
+  EXPECT_EQ(a, SettingsAction::ToggleHaptics);
+  ASSERT_TRUE(pressButton(p, "Start over...", a));
+  EXPECT_EQ(a, SettingsAction::None) << "it only asks";
+  EXPECT_TRUE(p.confirming());
+  ASSERT_TRUE(pressButton(p, "Keep my town", a));
+  EXPECT_EQ(a, SettingsAction::None);
+  EXPECT_FALSE(p.isOpen());
+  p.press(gear.gearX, gear.gearY, 780, 1688, 2, a);
+  pressButton(p, "Start over...", a);
+  ASSERT_TRUE(pressButton(p, "Start a new town", a));
+  EXPECT_EQ(a, SettingsAction::StartOver);
+  EXPECT_FALSE(p.isOpen());
+  p.press(gear.gearX, gear.gearY, 780, 1688, 2, a);
+  EXPECT_TRUE(p.press(5, 1680, 780, 1688, 2, a)) << "a press beside the card is the panel's";
+  EXPECT_FALSE(p.isOpen()) << "and closes it";
 }
 
 // ---- game session -------------------------------------------------------------------------------

@@ -41,7 +41,9 @@ function serve(dir) {
       return;
     }
     res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
+    // A "new build" without building: the service worker's build stamp changes.
+    if (rel === "sw.js" && server.newBuild) res.end(fs.readFileSync(file, "utf8").replace(/const BUILD = "/, "$&new-"));
+    else fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
     resolve({ server, url: `http://127.0.0.1:${server.address().port}/` })));
@@ -201,6 +203,43 @@ async function checkSteering(page, cdp, out) {
   await screenshotNotBlank(page, out, "moved.png");
 }
 
+// The stick belongs to the finger that started it: finger 1 steers, finger 2 goes down, finger 1
+// lifts, and the player stops although finger 2 is still down. A cancelled touch releases it too.
+async function checkTwoFingers(page, cdp) {
+  const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type,
+    touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 8, radiusY: 8, force: 1 })) });
+  const one = { id: 1, x: 195, y: 620 }, two = { id: 2, x: 300, y: 400 };
+  await touch("touchStart", [one]);
+  for (let i = 1; i <= 8; ++i) await touch("touchMove", [{ ...one, y: one.y - 12 * i }]);
+  const f1 = { ...one, y: one.y - 96 };
+  let s = await waitFrames(page, 10);
+  check(s.stick.pressed && s.stick.y > 0.9, "finger 1 steers", s.stick);
+  await touch("touchStart", [f1, two]);
+  await touch("touchMove", [f1, { ...two, x: two.x + 40 }]);
+  s = await waitFrames(page, 5);
+  check(s.stick.pressed && s.stick.y > 0.9, "a second finger leaves the stick to the first", s.stick);
+  // Finger 1 lifts, finger 2 stays down and moves on (the page sees touchend for finger 1 alone).
+  await touch("touchEnd", [f1]);
+  await touch("touchMove", [{ ...two, x: two.x + 60 }]);
+  s = await waitFrames(page, 5);
+  const stoppedAt = s.player;
+  const later = await waitFrames(page, 20);
+  const drift = Math.hypot(later.player.x - stoppedAt.x, later.player.z - stoppedAt.z);
+  check(!s.stick.pressed && drift < 0.01, "lifting finger 1 stops the player while finger 2 is down",
+    { stick: s.stick, drift });
+  await touch("touchMove", [{ ...two, x: two.x + 120 }]);
+  s = await waitFrames(page, 3);
+  check(!s.stick.pressed, "finger 2 moving does not take the stick over", s.stick);
+  await touch("touchEnd", []);
+  await touch("touchStart", [one]);
+  await touch("touchMove", [{ ...one, y: one.y - 96 }]);
+  s = await waitFrames(page, 3);
+  check(s.stick.pressed, "a new touch takes the stick again", s.stick);
+  await touch("touchCancel", []);
+  s = await waitFrames(page, 3);
+  check(!s.stick.pressed, "a cancelled touch releases the stick", s.stick);
+}
+
 // The sound button takes the tap for itself (the stick stays free) and mutes.
 async function checkMuteButton(page) {
   check(!(await state(page)).muted, "the game starts with sound on");
@@ -254,7 +293,62 @@ async function checkSaveSurvivesReload(page, url, out) {
   await screenshotNotBlank(page, out, "reloaded.png");
 }
 
-async function testPage(browser, url, out) {
+// Settings: vibration is a remembered choice; "start over" asks first, then gives a fresh town
+// and keeps the old save aside.
+async function checkSettings(page, url, out) {
+  await page.goto(url + "?test");
+  await waitForGame(page);
+  check(await page.evaluate(() => window.ticketTown.setWallet(777)), "the test page sets the wallet");
+  await waitFrames(page, 5);
+  await page.tap("#gear");
+  check(await page.isVisible("#settings"), "the gear button opens the settings");
+  await page.tap("#opt-haptics");
+  check(await page.evaluate(() => localStorage.getItem("tickettown.haptics")) === "0", "vibration can be turned off");
+  await page.tap("#opt-haptics");
+  check(await page.evaluate(() => localStorage.getItem("tickettown.haptics")) === "1", "and on again");
+  await page.tap("#start-over");
+  await page.screenshot({ path: path.join(out, "start-over.png") });
+  let s = await waitFrames(page, 5);
+  check(await page.isVisible("#start-over-confirm") && s.wallet === 777, "start over asks before it does anything", s.wallet);
+  await page.tap("#start-over-no");
+  s = await waitFrames(page, 5);
+  check(!(await page.isVisible("#settings")) && s.wallet === 777, "keeping the town keeps it", s.wallet);
+  await page.tap("#gear");
+  await page.tap("#start-over");
+  await Promise.all([page.waitForNavigation(), page.tap("#start-over-yes")]);
+  s = await waitForGame(page);
+  check(s.wallet === 0 && s.running, "confirmed, it starts a fresh town", s.wallet);
+  const aside = await page.evaluate(() => localStorage.getItem("tickettown.progress.previous"));
+  check(aside !== null && aside.includes("777"), "the old town is kept aside", aside && aside.slice(0, 80));
+}
+
+// After the first visit the service worker holds the build: with the server stopped, a reload
+// still plays. A new build replaces the cache on the next visit.
+async function checkOffline(page, url, server) {
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, { timeout: 60000 });
+  const cached = await page.evaluate(() => caches.keys());
+  check(cached.length === 1 && cached[0].startsWith("tickettown-"), "the build is kept in one versioned cache", cached);
+  const port = new URL(url).port;
+  await new Promise((done) => { server.close(done); server.closeAllConnections(); });
+  try {
+    await page.reload();
+    const s = await waitForGame(page);
+    const later = await waitFrames(page, 10);
+    check(s.running && later.steps > s.steps, "with the server stopped, a reload plays");
+  } finally {
+    await new Promise((done) => server.listen(Number(port), "127.0.0.1", done));
+  }
+  server.newBuild = true;
+  await page.reload();  // the browser sees the new service worker and installs it
+  await page.waitForFunction((old) => caches.keys().then((k) => k.length === 1 && k[0] !== old), cached[0],
+    { timeout: 60000, polling: 500 });
+  await page.reload();
+  await waitForGame(page);
+  check(true, "a new build replaces the cache on the next visit");
+  server.newBuild = false;
+}
+
+async function testPage(browser, url, out, server) {
   const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
     deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
   const page = await context.newPage();
@@ -272,11 +366,16 @@ async function testPage(browser, url, out) {
     await checkScreen(page, out);
     await checkInstallable(cdp);
     await checkSteering(page, cdp, out);
+    await checkTwoFingers(page, cdp);
     await checkMuteButton(page);
     await checkPauseWhenHidden(page);
     await checkContextLoss(page, out);
     await checkSaveSurvivesReload(page, url, out);
+    await checkSettings(page, url, out);
+    await checkOffline(page, url, server);
     check(pageErrors.length === 0, "the page raised no script errors", pageErrors);
+    const complaints = log.filter((l) => l.startsWith("[error]") || /Ignored attempt to cancel/.test(l));
+    check(complaints.length === 0, "the console shows no errors over the whole run", complaints);
   } finally {
     fs.writeFileSync(path.join(out, "console.log"), log.join("\n") + "\n");
     await context.close();
@@ -549,7 +648,7 @@ async function main() {
       if (o.compare) await unguidedRun(browser, url, o.out);
     }
     else {
-      await testPage(browser, url, o.out);
+      await testPage(browser, url, o.out, server);
       await testWithoutStorage(browser, url, o.out);
       await testRefusedStorage(browser, url, o.out);
       await newcomerRun(browser, url, o.out);

@@ -41,7 +41,9 @@ FENCE = (0.55, 0.38, 0.25)
 BUY = (0.2, 0.8, 0.4)
 STOP = (0.3, 0.55, 0.95)
 SKIN = (0.95, 0.8, 0.65)
-LINE_COLORS = {1: (1.0, 0.8, 0.15), 2: (0.25, 0.7, 0.95), 3: (0.9, 0.35, 0.35)}
+# Each line's passengers and buses; none near the player's blue (0.2, 0.4, 0.9).
+LINE_COLORS = {1: (1.0, 0.8, 0.15), 2: (0.45, 0.78, 0.2), 3: (0.85, 0.25, 0.3)}
+LAB_FLOOR = (0.3, 0.34, 0.45)
 
 templates = []
 
@@ -208,19 +210,22 @@ def single(price, sr, unlocks, **extra):
                 spendamount=0, **extra)
 
 
-def counter(parent, name, at, sign):
+def counter(parent, name, at, sign, queue_from):
     """A receipt counter at `at`, where the customers' path ends; the player serves from the
-    service zone 2.7 units south of it, behind the desk. `sign` names it over the desk."""
+    service zone 2.7 units south of it, behind the desk, which nobody walks through. `sign` names
+    it beside the desk, on the side away from the queue (`queue_from` is -1 for a queue arriving
+    from the west, +1 from the east), so it never hides the heads of those waiting."""
     c = Obj(name, parent, at, tag="Counter")
     trigger(c, (1.2, 2, 1.2))
     desk = c.child("Desk", (0, 0.5, -1.1))
+    solid(desk, (3, 1, 0.8))
     visual(desk, "box", (3, 1, 0.8), WOOD, "counter")
     holder = c.child("ReceiptTray", (0.8, 1.02, -1.1))
     zone = c.child("ServiceZone", (0, 0, -2.7), tag="Table_holder")
     trigger(zone, (2.6, 2, 1.8))
     floor_mark(zone, (2.6, 1.8), (0.95, 0.85, 0.3), "servicezone")
     # Last child, so the counter's own children keep their order.
-    c.child("Sign", (0, 2.6, -1.1)).add("WorldLabel", text=sign, size=1.4)
+    c.child("Sign", (-2.8 * queue_from, 1.4, -1.4)).add("WorldLabel", text=sign, size=1.4)
     c.add("Counter", receipt="@Receipt", tableholder=holder.path)
     return c
 
@@ -256,7 +261,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     root = Obj(f"Line{line}", town, active=(line == 1))
     road(root, "Road", ox - 32 if line == 1 else ox - 20, ox + max(stop_xs) + 4, oz + 30)
     # Counter: passengers come from the east along z = oz + 10 and queue on the path.
-    counter(root, "TicketCounter", (ox, 0, oz + 10), "TICKETS")
+    counter(root, "TicketCounter", (ox, 0, oz + 10), "TICKETS", +1)
     if line == 1:
         # Line 1's first passengers start at 0.8 of the path, one a second, up to one per seat
         # (12 once every stop is upgraded): the path is long enough (69 units) that the queue
@@ -265,6 +270,8 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     else:
         qpts = [(ox + 24, 0, oz + 10), (ox + 12, 0, oz + 10), (ox, 0, oz + 10)]
     cpath = path(root, "CounterPath", qpts)
+    if line != 1:  # line 1 stands on the plaza
+        visual(Obj("Paving", root, (ox + 6, 0.01, oz + 12)), "plane", (30, 0.02, 20), PAVING, "floor")
     stops = []
     for n, sx in enumerate(stop_xs):
         x = ox + sx
@@ -315,7 +322,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     return root, stops
 
 
-def room_walls(room, open_side):
+def room_walls(room, open_side, floor_color=PAVING):
     """Three walls of a 24 x 24 room; the open side faces the way the player comes from."""
     cx, _, cz = room.world
     sides = {"north": ((cx, 0, cz + 12), (24.5, 2, 0.5)), "south": ((cx, 0, cz - 12), (24.5, 2, 0.5)),
@@ -324,7 +331,7 @@ def room_walls(room, open_side):
         if side != open_side:
             wall(room, "Wall" + side.capitalize(), c, size)
     floor = Obj("Floor", room, (cx, 0.01, cz))
-    visual(floor, "plane", (24, 0.02, 24), PAVING, "floor")
+    visual(floor, "plane", (24, 0.02, 24), floor_color, "floor")
 
 
 def exit_point(room, at):
@@ -338,7 +345,9 @@ def exit_point(room, at):
 def game_table(room, name, at, game, chair_at, chair_tag, screen=False, active=True):
     t = Obj(name, room, at, tag=game, active=active)
     trigger(t, (1.6, 1, 1.2), center=(0, 0.5, 0), enabled=active)
-    visual(t.child("Top", (0, 0.5, 0)), "box", (1.6, 1, 1.2), (0.3, 0.3, 0.4), "table")
+    top = t.child("Top", (0, 0.5, 0))
+    solid(top, (1.6, 1, 1.2))
+    visual(top, "box", (1.6, 1, 1.2), (0.3, 0.3, 0.4), "table")
     chair = t.child("Chair", chair_at, tag=chair_tag)
     visual(chair.child("Seat", (0, 0.25, 0)), "box", (0.6, 0.5, 0.6), WOOD, "chair")
     fill = t.child("Fill", (0, 2.4, 0))
@@ -361,7 +370,7 @@ def game_room(town, buypoints):
     room = Obj("GameRoom", town, (-48, 0, 12), active=buypoints is None)
     room_walls(room, "east")
     X, Z = room.world[0], room.world[2]
-    counter(room, "Counter", (X + 3, 0, Z + 9), "GAMES")
+    counter(room, "Counter", (X + 3, 0, Z + 9), "GAMES", -1)
     p = path(room, "QueuePath", [(X - 10, 0, Z + 9), (X - 3, 0, Z + 9), (X + 3, 0, Z + 9)])
     spawn = marker(room, "SpawnPos", (X - 10, 0, Z + 9), rot=(0, 90, 0))
     ex = exit_point(room, (X + 9, 0, Z - 9))
@@ -384,7 +393,14 @@ def game_room(town, buypoints):
 
 def lab_table(stage, name, at):
     t = Obj(name, stage, at)
-    visual(t.child("Top", (0, 0.45, 0)), "box", (1.4, 0.9, 0.9), (0.85, 0.85, 0.9), "table")
+    top = t.child("Top", (0, 0.45, 0))
+    solid(top, (1.4, 0.9, 0.9))
+    visual(top, "box", (1.4, 0.9, 0.9), (0.85, 0.85, 0.9), "table")
+    # A workstation: a glowing screen facing the chair, its stand and a keyboard.
+    visual(t.child("Monitor", (-0.15, 1.35, 0.3)), "box", (0.9, 0.55, 0.06), (0.12, 0.14, 0.2), "screen")
+    visual(t.child("Glow", (-0.15, 1.35, 0.26)), "box", (0.8, 0.45, 0.01), (0.35, 0.75, 0.95), "screen")
+    visual(t.child("Stand", (-0.15, 1.0, 0.32)), "box", (0.1, 0.2, 0.06), (0.2, 0.2, 0.25), "screen")
+    visual(t.child("Keyboard", (-0.15, 0.92, -0.15)), "box", (0.6, 0.03, 0.2), (0.25, 0.25, 0.3), "screen")
     chair = t.child("Chair", (0, 0, -1.1))
     visual(chair.child("Seat", (0, 0.25, 0)), "box", (0.6, 0.5, 0.6), (0.2, 0.5, 0.6), "chair")
     holder = t.child("Holder", (0.35, 0.92, 0.1))
@@ -396,7 +412,7 @@ def lab_table(stage, name, at):
 def digital_lab(town, buypoints):
     """Behind a Newworld_buypoint in `buypoints`; open from the start when that is None."""
     room = Obj("DigitalLab", town, (-48, 0, -18), active=buypoints is None)
-    room_walls(room, "east")
+    room_walls(room, "east", LAB_FLOOR)
     X, Z = room.world[0], room.world[2]
     # The staged buy point comes before the spawner so that, after a restart, the stage it shows
     # is in place when the spawner counts the tables.
@@ -425,7 +441,9 @@ def digital_lab(town, buypoints):
     Obj("Spawner", room).add("DigitalLab_Spawner", customerPrefab="@Listener", spawnPos=spawn.path,
                              exitTransform=ex.path)
     supply = Obj("HeadphoneShelf", room, (X - 1, 0, Z + 11))
-    visual(supply.child("Board", (-1.75, 0.5, 0)), "box", (4.5, 1, 0.6), WOOD, "shelf")
+    board = supply.child("Board", (-1.75, 0.5, 0))
+    solid(board, (4.5, 1, 0.6))
+    visual(board, "box", (4.5, 1, 0.6), WOOD, "shelf")
     shelf = supply.child("Row", (0, 1.05, 0))
     supply.add("DigitalLab_counter", table_holder=shelf.path, headphone="@Headphone")
     if buypoints is not None:
@@ -438,12 +456,14 @@ def discussion_room(town, buypoints):
     room = Obj("DiscussionRoom", town, (-18, 0, -40), active=buypoints is None)
     room_walls(room, "north")
     X, Z = room.world[0], room.world[2]
-    counter(room, "Counter", (X - 1.5, 0, Z + 6), "TALKS")
+    counter(room, "Counter", (X - 1.5, 0, Z + 6), "TALKS", -1)
     p = path(room, "QueuePath", [(X - 10, 0, Z - 8), (X - 10, 0, Z + 6), (X - 1.5, 0, Z + 6)])
     spawn = marker(room, "SpawnPos", (X - 10, 0, Z - 8))
     ex = exit_point(room, (X + 9, 0, Z - 9))
     sofa = Obj("Sofa", room, (X + 3, 0, Z - 4))
-    visual(sofa.child("Cushion", (0, 0.3, 0)), "box", (2, 0.6, 4), (0.7, 0.25, 0.3), "sofa")
+    cushion = sofa.child("Cushion", (0, 0.3, 0))
+    solid(cushion, (2, 0.6, 4))
+    visual(cushion, "box", (2, 0.6, 4), (0.7, 0.25, 0.3), "sofa")
     sofa.add("Disscusion_Sofa")
     # Four seats: two pairs facing each other across the sofa.
     for i, (dx, dz, tag) in enumerate([(-1.6, 1, "Cube90"), (1.6, 1, "Cube-90"),
@@ -477,7 +497,9 @@ def paperwork(town):
           newmaterial="paper_blue")
     t = Obj("WorkTable", pw, (-9, 0, -12))
     trigger(t, (3, 2, 3))
-    visual(t.child("Top", (0, 0.5, 0)), "box", (2, 1, 1.2), WOOD, "table")
+    top = t.child("Top", (0, 0.5, 0))
+    solid(top, (2, 1, 1.2))
+    visual(top, "box", (2, 1, 1.2), WOOD, "table")
     pile = Obj("Pile", pw, (-9.4, 1.02, -12))
     release = Obj("Release", pw, (-8.4, 1.02, -12))
     catcher = Obj("SheetTray", pw, (-8.4, 0, -14.2), tag="Table")
@@ -492,11 +514,13 @@ def ambience(town):
     for i, (at, pose) in enumerate([((6, 0, -3), 3), ((7.5, 0, -3.5), 0), ((-3, 0, 20), 12)]):
         c = Obj(f"Poser{i}", amb, at, rot=(0, 180, 0))
         c.add("Animator").add("poses", pose=pose)
-        character(c, (0.5, 0.5, 0.5), "ambient")
+        character(c, [(0.75, 0.45, 0.55), (0.4, 0.6, 0.5), (0.7, 0.6, 0.35)][i], "ambient")
     for i, at in enumerate([(12, 0, -18), (-24, 0, -4)]):
         c = Obj(f"Sleeper{i}", amb, at)
         c.add("Animator").add("RagDoll")
         character(c, (0.6, 0.4, 0.3), "ambient")
+        # A picnic mat: someone resting in the sun, not someone fallen over.
+        visual(Obj(f"Mat{i}", amb, (at[0], 0.02, at[2])), "plane", (1.6, 0.02, 2.4), (0.85, 0.3, 0.3), "floor")
 
 
 def start_area(town):
@@ -536,7 +560,9 @@ def start_area(town):
     # High and far enough that the counter, its queue and the stops fit on an upright phone; tilted
     # a little above the player (52 degrees down to it, 46 the view), so more of the town ahead shows.
     cam = Obj("MainCamera", town, (0, 22, -13), tag="MainCamera", rot=(46, 0, 0))
-    cam.add("Camera", fieldOfView=50)
+    # Upright phones: a room (24 units) and its walls fit across; the view aims a little ahead of the
+    # player and leads where it walks.
+    cam.add("Camera", fieldOfView=50, uprightWidth=27, uprightAhead=3, lead=2.5, leadSmoothness=0.8)
     cam.add("CameraFollow", distance=17, height=22, smoothness=0.25, camTarget=player.path)
 
     systems = Obj("Systems", town)
