@@ -89,19 +89,16 @@ TEST(Town, FirstBatchesArriveWhereTheyBelong) {
   load(tw, "town.json");
   if (HasFatalFailure()) return;
   tw.advance(20);
-  // Line 1 opens with two stops: one parked bus each, two seats each, a passenger per seat.
+  // Line 1 opens with one stop: one parked bus, two seats, a passenger per seat.
   auto buses = tw.world().findAllInScene<Bus>();
-  ASSERT_EQ(buses.size(), 2u);
-  std::set<BusStops*> stops;
-  for (Bus* b : buses) {
-    EXPECT_FALSE(b->move) << "parked at its stop";
-    EXPECT_EQ(b->passengersseats, 2);
-    stops.insert(b->reservedStop());
-  }
-  EXPECT_EQ(stops.size(), 2u);
-  EXPECT_EQ(tw.world().countInScene<Customer>(), 4);
+  ASSERT_EQ(buses.size(), 1u);
+  EXPECT_FALSE(buses[0]->move) << "parked at its stop";
+  EXPECT_EQ(buses[0]->passengersseats, 2);
+  EXPECT_EQ(buses[0]->reservedStop(), tw.world().findPath("/Town/Line1/Stop0")->getComponent<BusStops>());
+  EXPECT_EQ(tw.world().countInScene<Customer>(), 2);
   EXPECT_TRUE(tw.world().findPath("/Town/Line1/Stop0/BuyPoint")->activeInHierarchy())
       << "a standing bus shows its stop's upgrade buy point";
+  EXPECT_FALSE(tw.world().findPath("/Town/Line1/Stop1")->activeInHierarchy()) << "the second stop is for sale";
   EXPECT_FALSE(tw.world().findPath("/Town/Line2")->activeInHierarchy()) << "line 2 is for sale";
 }
 
@@ -145,7 +142,7 @@ TEST(Town, EveryBuyPointSellsAndARestartKeepsWhatWasBought) {
   load(tw, "town.json");
   if (HasFatalFailure()) return;
   std::vector<Sale> all = sales(tw.world());
-  ASSERT_EQ(all.size(), 14u) << "ten single buy points, the lab's staged one and three line-1 stops";
+  ASSERT_EQ(all.size(), 15u) << "eleven single buy points, the lab's staged one and three line-1 stops";
   tw.store().setInt(kWalletKey, 1000000);
   GameObject* player = tw.world().findPath("/Town/Player");
   tw.advance(5);  // the line's first buses take their stops before anything is bought

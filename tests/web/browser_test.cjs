@@ -566,12 +566,11 @@ async function newcomerRun(browser, url, out) {
   console.log(`first money: ${seconds(r.firstMoney)}`);
   console.log(`first purchase: ${seconds(r.firstPurchase)}`);
   console.log(`sounds started: ${JSON.stringify(r.sounds)}, navigator.vibrate calls: ${r.vibrations}`);
-  // The opening's four passengers are served at the counter before the first one pays at its stop,
-  // so the first money comes at 26-34 s and the first purchase at 42-106 s (it waits for a stop's
-  // bus to stand empty; a slow, loaded machine reacts later): what is checked is what every run
-  // reaches.
-  check(r.firstMoney >= 0, "a newcomer following the guide has money within two minutes", r.firstMoney);
-  check(r.firstPurchase >= 0, "and makes a first purchase within two minutes", r.firstPurchase);
+  // The opening's two passengers are served and pay at their stop, then the second stop (60) is
+  // bought: 19-22 s and 30-32 s of game time on this machine under load (a slow frame rate makes
+  // the driver react later), so the limits leave a few seconds to spare.
+  check(r.firstMoney >= 0 && r.firstMoney < 25, "a newcomer following the guide has money within 25 s", r.firstMoney);
+  check(r.firstPurchase >= 0 && r.firstPurchase < 40, "and makes a first purchase within 40 s", r.firstPurchase);
   check(r.sounds.pickup > 0 && r.sounds.chime > 0 && r.sounds.bus > 0, "pickups, the purchase chime and the buses were heard", r.sounds);
   check(r.sounds.tick > 0 && r.sounds.tick <= 12 * 120, "paying ticked, at most twelve times a second, and the chime still sounded",
     r.sounds);

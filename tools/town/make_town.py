@@ -19,6 +19,7 @@ from scene_kit import Obj, solid, trigger, visual, write  # noqa: E402
 # --- Economy: prices in wallet units, payments per customer kind (see scenes/README.md) -------
 ECONOMY = {
     "stop_upgrade": [60, 160],     # each line-1 stop: 3rd seat, 4th seat
+    "line1_second_stop": 60,       # the town's first purchase (see the opening in build())
     "line1_third_stop": 150,
     "line2_area": 500, "line2_second_stop": 350,
     "line3_area": 900, "line3_second_stop": 600,
@@ -590,9 +591,17 @@ def build(variant="town"):
     player, gm, wallet = start_area(town)
     paths = {1: [], 2: [], 3: []}
     if variant in ("town", "demo"):
-        line1, _ = bus_line(town, 1, (0, 0), [-14, 0, 14], {0, 1}, paths[1], lambda root, stops: buy_zone(
-            root, "ThirdStopBuyPoint", (14, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
-            single(ECONOMY["line1_third_stop"], 1, stops[2].path)))
+        # The town opens with one stop: its two passengers are served and pay within the first
+        # twenty seconds, and the second stop is the first thing to buy. The demo keeps two.
+        opening_stops = {0} if variant == "town" else {0, 1}
+
+        def sell_stops(root, stops):
+            if 1 not in opening_stops:
+                buy_zone(root, "SecondStopBuyPoint", (0, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
+                         single(ECONOMY["line1_second_stop"], 12, stops[1].path))
+            buy_zone(root, "ThirdStopBuyPoint", (14, 0, 17), "Simple_Buypoints", "Simplelab_buypoint",
+                     single(ECONOMY["line1_third_stop"], 1, stops[2].path))
+        line1, _ = bus_line(town, 1, (0, 0), [-14, 0, 14], opening_stops, paths[1], sell_stops)
     buypoints = None
     if variant == "town":
         buypoints = Obj("AreaBuyPoints", town)
