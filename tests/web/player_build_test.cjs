@@ -69,7 +69,9 @@ async function main() {
       exports: Object.keys(window.Module).filter((k) => /^_tt_/.test(k)),
     }));
     check(hooks.probe === "undefined", "the page has no test probe", hooks);
-    check(hooks.exports.length === 1 && hooks.exports[0] === "_tt_set_muted",
+    // The page's own calls: the sound button and the settings panel's start over.
+    const pageCalls = ["_tt_set_muted", "_tt_start_over"];
+    check(hooks.exports.length === pageCalls.length && pageCalls.every((f) => hooks.exports.includes(f)),
       "the program exports only what the page itself calls", hooks.exports);
 
     // A heavily loaded machine can show the canvas late: a blank shot is taken again a few times.
