@@ -249,20 +249,18 @@ void Physics::Broad::movingAgainstMoving() {
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
         for (int z = r.lo[2]; z <= r.hi[2]; ++z) movingCells.push_back({cellKey(x, y, z), i});
   }
-  std::sort(movingCells.begin(), movingCells.end());
-  for (size_t i = 0; i < movingCells.size();) {
-    size_t j = i;
-    uint64_t key = movingCells[i].first;
-    while (j < movingCells.size() && movingCells[j].first == key) ++j;
-    for (size_t a = i; a < j; ++a)
-      for (size_t b = a + 1; b < j; ++b) {
-        const Proxy& p = moving[movingCells[a].second];
-        const Proxy& q = moving[movingCells[b].second];
+  movingGrid.build(movingCells);
+  for (size_t c = 0; c < movingGrid.cellCount(); ++c) {
+    uint64_t key = movingGrid.key(c);
+    const uint32_t* end = movingGrid.end(c);
+    for (const uint32_t* a = movingGrid.begin(c); a != end; ++a)
+      for (const uint32_t* b = a + 1; b != end; ++b) {
+        const Proxy& p = moving[*a];
+        const Proxy& q = moving[*b];
         if (!mayReport(p, q) || !p.box.overlaps(q.box)) continue;
         if (ownerCell(p.box, q.box, inv) != key) continue;
         add(p, q);
       }
-    i = j;
   }
   for (size_t li = 0; li < movingLarge.size(); ++li) {
     const Proxy& l = moving[movingLarge[li]];
@@ -279,8 +277,7 @@ void Physics::Broad::movingAgainstMoving() {
 void Physics::Broad::looseAgainstMoving(float inv) {
   for (uint32_t i : loose) {
     const Proxy& s = statics[i];
-    for (uint32_t l : movingLarge)
-      test(s, moving[l]);
+    for (uint32_t l : movingLarge) test(s, moving[l]);
     CellRange r = cellsOf(s.box, inv);
     if (r.count() > kMaxCells) {  // a huge static: check every mover in the grid
       for (uint32_t k = 0; k < moving.size(); ++k)
@@ -291,9 +288,10 @@ void Physics::Broad::looseAgainstMoving(float inv) {
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
         for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
           uint64_t key = cellKey(x, y, z);
-          auto it = std::lower_bound(movingCells.begin(), movingCells.end(), std::make_pair(key, 0u));
-          for (; it != movingCells.end() && it->first == key; ++it) {
-            const Proxy& m = moving[it->second];
+          long c = movingGrid.find(key);
+          if (c < 0) continue;
+          for (const uint32_t* it = movingGrid.begin(size_t(c)); it != movingGrid.end(size_t(c)); ++it) {
+            const Proxy& m = moving[*it];
             if (!mayReport(s, m) || !s.box.overlaps(m.box)) continue;
             if (ownerCell(s.box, m.box, inv) != key) continue;
             add(s, m);

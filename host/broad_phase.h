@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/cell_table.h"
 #include "host/narrow_phase.h"
 #include "host/physics.h"
 
@@ -92,8 +93,9 @@ struct Physics::Broad {
   std::vector<uint32_t> keyStart;    // sparse: entries of keys[i] are [keyStart[i], keyStart[i + 1])
   std::vector<uint32_t> staticLarge;
   std::vector<uint8_t> staticIsLarge;
-  // Moving grid scratch, rebuilt by every full pass.
-  std::vector<std::pair<uint64_t, uint32_t>> movingCells;
+  // Moving grid, rebuilt by every full pass.
+  std::vector<std::pair<uint64_t, uint32_t>> movingCells;  // (cell, mover) before grouping
+  CellTable movingGrid;
   std::vector<uint32_t> movingLarge;
 };
 
