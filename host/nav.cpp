@@ -123,6 +123,7 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
   depth_ = size.second;
   origin_ = {area.x0, floorY_, area.z0};
   walkable_.assign(size_t(width_) * size_t(depth_), openGround_ ? 1 : 0);
+  kept_.clear();
 
   // Marks the cells whose centres lie inside a rectangle.
   auto fill = [&](Rect q, uint8_t value) {
@@ -276,6 +277,15 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   return cells;
 }
 
+const std::vector<int>& Navigation::searchKept(int start, int goal, bool& reached) {
+  constexpr size_t kMaxKept = 4096;  // distinct trips; past this the memo starts over
+  if (kept_.size() >= kMaxKept) kept_.clear();
+  auto [it, fresh] = kept_.try_emplace((uint64_t(uint32_t(start)) << 32) | uint32_t(goal));
+  if (fresh) it->second.cells = search(start, goal, it->second.reached);
+  reached = it->second.reached;
+  return it->second.cells;
+}
+
 std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
   if (!from.isFinite() || !to.isFinite()) return {};
   ensureGrid(from, to);
@@ -287,7 +297,7 @@ std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
   if (start < 0 || goal < 0) return {};
 
   bool reached = false;
-  std::vector<int> cells = search(start, goal, reached);
+  const std::vector<int>& cells = searchKept(start, goal, reached);
   std::vector<Vec3> pts{from};
   for (size_t k = 0; k < cells.size(); ++k) {
     if (k == 0 && fromInside) continue;  // `from` already stands in the first cell

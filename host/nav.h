@@ -2,6 +2,7 @@
 // line-of-sight smoothing, and agents that walk the paths.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "host/component.h"
@@ -47,6 +48,9 @@ class Navigation {
   int nearestWalkable(Vec3 p, Vec3 prefer) const;
   bool lineWalkable(Vec3 a, Vec3 b) const;
   std::vector<int> search(int start, int goal, bool& reached) const;
+  // search() through a memo of its answers on this grid: agents and the autopilot walk between
+  // the same few spots, so most searches were made before.
+  const std::vector<int>& searchKept(int start, int goal, bool& reached);
 
   World& world_;
   bool built_ = false;
@@ -61,6 +65,11 @@ class Navigation {
   mutable std::vector<int> searchParent_;
   mutable std::vector<uint8_t> searchClosed_;
   mutable std::vector<int> searchTouched_;
+  struct KeptSearch {
+    std::vector<int> cells;
+    bool reached = false;
+  };
+  std::unordered_map<uint64_t, KeptSearch> kept_;  // by start and goal cell; cleared with the grid
 };
 
 // Walks its object along the computed path at `speed` (no acceleration ramp: arrival times stay
