@@ -64,6 +64,19 @@ TEST(Navigation, FindsAShortPathAroundAWall) {
   for (size_t k = 1; k < around.size(); ++k) EXPECT_FALSE(crossesWall(around[k - 1], around[k]));
 }
 
+TEST(Navigation, ATripAskedAgainFollowsTheGridAsItIsNow) {
+  TestWorld t;
+  t.floor(10, 10);
+  GameObject& w = wall(t);
+  Navigation& nav = t.world().navigation();
+  std::vector<Vec3> around = nav.findPath({0, 0, -3}, {0, 0, 3});
+  EXPECT_EQ(nav.findPath({0, 0, -3}, {0, 0, 3}), around);
+  w.setActive(false);  // the wall goes: the same trip is now a straight line
+  EXPECT_EQ(nav.findPath({0, 0, -3}, {0, 0, 3}), (std::vector<Vec3>{{0, 0, -3}, {0, 0, 3}}));
+  w.setActive(true);
+  EXPECT_EQ(nav.findPath({0, 0, -3}, {0, 0, 3}), around);
+}
+
 TEST(NavAgent, WalksAroundTheWallKeepingItsHeightAndFacingItsMotion) {
   TestWorld t;
   t.floor(10, 10);
