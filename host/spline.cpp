@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/object.h"
 #include "host/world.h"
@@ -40,6 +41,7 @@ void SplinePath::refresh() const {
                    obj.transformPoint({0, 1, 0}), obj.transformPoint({0, 0, 1})};
   if (cacheValid_ && cachedPoints_ == points && std::equal(frame, frame + 4, cachedFrame_)) return;
   cacheValid_ = true;
+  ++version_;
   cachedPoints_ = points;
   std::copy(frame, frame + 4, cachedFrame_);
 
@@ -148,11 +150,18 @@ void SplineFollower::place() {
   SplinePath* p = path.get();
   if (!p) return;
   GameObject& obj = gameObject();
+  uint64_t pathVersion = p->version();
+  if (placed_.clock != 0 && placed_.path == p->id() && placed_.pathVersion == pathVersion &&
+      std::memcmp(&placed_.position, &position, sizeof position) == 0 && placed_.faceDirection == faceDirection &&
+      obj.chainPoseStamp() <= placed_.clock)
+    return;
   obj.setPosition(p->evaluate(position));
-  if (!faceDirection) return;
-  Vec3 dir = p->tangent(position);
-  dir.y = 0;
-  if (dir.sqrLength() > kZeroSqrLength) obj.setRotation(Quat::lookRotation(dir));
+  if (faceDirection) {
+    Vec3 dir = p->tangent(position);
+    dir.y = 0;
+    if (dir.sqrLength() > kZeroSqrLength) obj.setRotation(Quat::lookRotation(dir));
+  }
+  placed_ = {p->id(), pathVersion, position, faceDirection, world().poseClock()};
 }
 
 }  // namespace tt

@@ -24,6 +24,11 @@ class SplinePath : public ComponentT<SplinePath> {
   Vec3 tangent(float t) const;
   // Fraction of the length nearest to a world point.
   float project(Vec3 worldPoint) const;
+  // Advances whenever the curve is rebuilt (its points or the pose of its object changed).
+  uint64_t version() const {
+    refresh();
+    return version_;
+  }
 
  private:
   void refresh() const;
@@ -35,6 +40,7 @@ class SplinePath : public ComponentT<SplinePath> {
   mutable uint64_t cachedAtClock_ = 0;        // world pose clock when the frame was last read
   mutable std::vector<Vec3> samples_;       // world positions along the curve
   mutable std::vector<float> cumulative_;   // arc length at each sample
+  mutable uint64_t version_ = 0;
 };
 
 // Moves and turns its object along `path` at `followSpeed` units per second; stops at the end
@@ -61,6 +67,15 @@ class SplineFollower : public ComponentT<SplineFollower> {
 
  private:
   void place();
+  // What the last placing used; while all of it holds and nothing moved the object since, placing
+  // again would give the same pose to the last bit, so it is skipped (most followers stand still).
+  struct Placed {
+    ComponentId path;  // an id, not a pointer: a new path may reuse the memory of a gone one
+    uint64_t pathVersion = 0;
+    float position = 0;
+    bool faceDirection = false;
+    uint64_t clock = 0;  // the world pose clock just after placing; 0: never placed
+  } placed_;
 };
 
 }  // namespace tt
