@@ -342,6 +342,7 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   obj.components_.push_back(comp.id_);
   uint32_t bits = comp.hookBits_ = comp.hookBits();
   obj.hookBits_ |= bits;
+  if ((bits & kHookTrigger) && !obj.template_) ++unstartedTriggerHooks_;  // templates never start
   if (bits & kHookUpdate) hookLists_[0].push_back(comp.id_);
   if (bits & kHookLateUpdate) hookLists_[1].push_back(comp.id_);
   if (bits & kHookFixedUpdate) hookLists_[2].push_back(comp.id_);
@@ -444,6 +445,7 @@ void World::removeComponentNow(Component& c) {
     if (c.awoken_) c.onDestroy();
   }
   timers_->cancelAll(c);
+  if (!c.started_) startedNow(c);  // it never will
   c.alive_ = false;
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
@@ -496,6 +498,7 @@ void World::destroyNow(GameObject& root) {
       Component* c = components_[cid.index].comp.get();
       if (!c) continue;
       timers_->cancelAll(*c);
+      if (!c->started_) startedNow(*c);  // it never will
       c->alive_ = false;
       deadComponents_.push_back(std::move(components_[cid.index].comp));
       ++components_[cid.index].gen;
@@ -704,9 +707,14 @@ void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) con
 
 // ---- frames ----------------------------------------------------------------------------------------
 
+void World::startedNow(Component& c) {
+  if ((c.hookBits_ & kHookTrigger) && !c.gameObject().template_) --unstartedTriggerHooks_;
+}
+
 void World::ensureStarted(Component& c) {
   if (c.started_ || !c.alive_) return;
   c.started_ = true;  // its queue entry is dropped by the next runPendingStarts
+  startedNow(c);
   CallScope scope(*this);
   c.start();
 }
@@ -726,6 +734,7 @@ void World::runPendingStarts() {
       }
       c->startQueued_ = false;
       c->started_ = true;
+      startedNow(*c);
       CallScope scope(*this);
       c->start();
     }
@@ -761,6 +770,8 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
     Component* c = get(cid);
     return c && (c->hookBits_ & kHookTrigger) && (!c->started_ || (c->hookBits_ & phaseBit));
   };
+  // With every trigger hook in the world started, only the phase's own hook listens.
+  if (!(receiver.hookBits_ & phaseBit) && unstartedTriggerHooks_ == 0) return;
   if (std::none_of(receiver.components_.begin(), receiver.components_.end(), listens)) return;
   ObjectRef otherRef = other.ref();
   ObjectId rid = receiver.id_;

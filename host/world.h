@@ -195,6 +195,7 @@ class World {
   void removeComponentNow(Component& c);
   void dispatchHook(int list, void (Component::*hook)());
   void ensureStarted(Component& c);
+  void startedNow(Component& c);  // its start ran, or it went without one
   GameObject& cloneTree(const GameObject& src, GameObject* parent, bool asTemplate,
                         std::vector<std::pair<ObjectId, ObjectId>>& objMap,
                         std::vector<std::pair<ComponentId, ComponentId>>& compMap);
@@ -217,6 +218,7 @@ class World {
   size_t liveObjects_ = 0;
   uint64_t poseEpoch_ = 1;  // bumped by every change of a local pose or parent
   int callDepth_ = 0;
+  size_t unstartedTriggerHooks_ = 0;  // components with a trigger hook whose start has not run
   int suspendActivation_ = 0;
   bool flushing_ = false;
 
