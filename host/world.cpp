@@ -692,16 +692,23 @@ void World::forEachActive(const GameObject& root, const std::function<bool(GameO
   }
 }
 
+// One walk over the roots as they were when it began; each root is looked up when its turn
+// comes and must then be active in the hierarchy (fn may have moved it under another object).
 void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const {
-  bool stop = false;
-  for (ObjectId id : std::vector<ObjectId>(roots_)) {
-    GameObject* r = get(id);
-    if (!r) continue;
-    forEachActive(*r, [&](GameObject& o) {
-      if (!fn(o)) { stop = true; return false; }
-      return true;
-    });
-    if (stop) return;
+  struct Entry {
+    ObjectId id;
+    bool root;
+  };
+  std::vector<Entry> stack;
+  stack.reserve(roots_.size() + 64);
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    GameObject* o = get(e.id);
+    if (!o || !(e.root ? o->activeInHierarchy() : o->active_)) continue;
+    if (!fn(*o)) return;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back({*it, false});
   }
 }
 
@@ -770,9 +777,11 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
     Component* c = get(cid);
     return c && (c->hookBits_ & kHookTrigger) && (!c->started_ || (c->hookBits_ & phaseBit));
   };
-  // With every trigger hook in the world started, only the phase's own hook listens.
-  if (!(receiver.hookBits_ & phaseBit) && unstartedTriggerHooks_ == 0) return;
-  if (std::none_of(receiver.components_.begin(), receiver.components_.end(), listens)) return;
+  // A component with the phase's hook listens; without one, only an unstarted component does
+  // (and with every trigger hook in the world started there is none).
+  if (!(receiver.hookBits_ & phaseBit) &&
+      (unstartedTriggerHooks_ == 0 || std::none_of(receiver.components_.begin(), receiver.components_.end(), listens)))
+    return;
   ObjectRef otherRef = other.ref();
   ObjectId rid = receiver.id_;
   CallScope scope(*this);
@@ -787,14 +796,24 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
     many = receiver.components_;
     list = many.data();
   }
+  GameObject* o = &other;
+  bool ran = false;  // game code ran since the receiver and the other object were last checked
   for (size_t i = 0; i < n; ++i) {
     Component* c = get(list[i]);
-    GameObject* r = get(rid);
-    GameObject* o = otherRef.get();
-    if (!c || !r || !o || r->destroyRequested_ || !r->wasActive_) return;
+    if (!c) return;
+    if (ran) {
+      GameObject* r = get(rid);
+      o = otherRef.get();
+      if (!r || !o || r->destroyRequested_ || !r->wasActive_) return;
+      ran = false;
+    }
     if (!(c->hookBits_ & kHookTrigger)) continue;
-    ensureStarted(*c);
+    if (!c->started_ && c->alive_) {
+      ensureStarted(*c);
+      ran = true;
+    }
     if (!c->alive_ || !(c->hookBits_ & phaseBit)) continue;  // the base hook does nothing
+    ran = true;
     switch (phase) {
       case TriggerPhase::Enter: c->onTriggerEnter(*o); break;
       case TriggerPhase::Stay: c->onTriggerStay(*o); break;
