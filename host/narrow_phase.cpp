@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/bits.h"
 #include "host/object.h"
 
 namespace tt::narrow {
@@ -324,14 +325,13 @@ void dimsOf(const Collider& col, float (&d)[3]) {
 const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock) {
   float d[3];
   dimsOf(col, d);
-  if (m.at != 0 && chainStamp <= m.at && std::memcmp(&m.center, &col.center, sizeof(Vec3)) == 0 &&
-      std::memcmp(m.dims, d, sizeof d) == 0)
+  if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center) && sameBits(m.dims, d))
     return m;
   m.at = clock;
   m.center = col.center;
   std::memcpy(m.dims, d, sizeof d);
   Shape fresh = shapeOf(col);
-  if (m.version == 0 || std::memcmp(&fresh, &m.shape, sizeof fresh) != 0) ++m.version;
+  if (m.version == 0 || !sameBits(fresh, m.shape)) ++m.version;
   m.shape = fresh;
   m.finite = finiteShape(m.shape);
   m.box = boundsOf(m.shape);

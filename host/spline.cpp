@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/bits.h"
 #include "host/object.h"
 #include "host/world.h"
 
@@ -152,7 +153,7 @@ void SplineFollower::place() {
   GameObject& obj = gameObject();
   uint64_t pathVersion = p->version();
   if (placed_.clock != 0 && placed_.path == p->id() && placed_.pathVersion == pathVersion &&
-      std::memcmp(&placed_.position, &position, sizeof position) == 0 && placed_.faceDirection == faceDirection &&
+      sameBits(placed_.position, position) && placed_.faceDirection == faceDirection &&
       obj.chainPoseStamp() <= placed_.clock)
     return;
   obj.setPosition(p->evaluate(position));

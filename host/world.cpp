@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/bits.h"
 #include "host/frontend.h"
 #include "host/nav.h"
 #include "host/physics.h"
@@ -157,7 +158,7 @@ namespace {
 // keep what was derived from it. (-0 and 0 count as different: they may round differently.)
 template <class V>
 bool assignPose(V& to, const V& from) {
-  bool changed = std::memcmp(&to, &from, sizeof(V)) != 0;
+  bool changed = !sameBits(to, from);
   to = from;
   return changed;
 }
