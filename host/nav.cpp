@@ -1,6 +1,7 @@
 #include "host/nav.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr size_t kMaxCells = size_t(1) << 22;  // widen cells beyond this rather than run out of memory
 constexpr float kSqrt2 = 1.41421356f;
+// The eight moves of the search, in the order it tries them: rows dj = -1, 0, 1, each di = -1, 0, 1.
+constexpr int kMoveDi[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+constexpr int kMoveDj[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 // An agent halts this far inside its stopping distance, so "remaining <= stopping" holds exactly.
 constexpr float kStopInside = 1e-4f;
 
@@ -136,6 +140,21 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
   };
   for (const Aabb* f : floors) fill({f->min.x, f->min.z, f->max.x, f->max.z}, 1);
   for (const Aabb* o : obstacles) fill({o->min.x - r, o->min.z - r, o->max.x + r, o->max.z + r}, 0);
+
+  // The moves the search may make from each cell: into a walkable cell of the grid, diagonally
+  // only past two walkable side cells (no corner cutting).
+  moves_.assign(walkable_.size(), 0);
+  for (int j = 0; j < depth_; ++j)
+    for (int i = 0; i < width_; ++i) {
+      uint8_t m = 0;
+      for (int b = 0; b < 8; ++b) {
+        int di = kMoveDi[b], dj = kMoveDj[b], ni = i + di, nj = j + dj;
+        if (ni < 0 || nj < 0 || ni >= width_ || nj >= depth_ || !walkableCell(ni, nj)) continue;
+        if (di && dj && (!walkableCell(i + di, j) || !walkableCell(i, j + dj))) continue;
+        m |= uint8_t(1u << b);
+      }
+      moves_[size_t(j) * width_ + i] = m;
+    }
 }
 
 bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
@@ -231,45 +250,48 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   std::vector<float>& g = searchG_;
   std::vector<int>& parent = searchParent_;
   std::vector<uint8_t>& closed = searchClosed_;
+  // Ordered by f, then h, then cell: f and h are never negative, so their bits order as they do
+  // and one integer holds both.
   struct Open {
-    float f, h;
+    uint64_t fh;
     int k;
-    bool operator>(const Open& o) const {
-      if (f != o.f) return f > o.f;
-      if (h != o.h) return h > o.h;
-      return k > o.k;
-    }
+    bool operator>(const Open& o) const { return fh != o.fh ? fh > o.fh : k > o.k; }
+  };
+  auto bits = [](float v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
+  auto hAt = [&](int i, int j) {
+    float dx = std::fabs(float(i - gi)), dz = std::fabs(float(j - gj));
+    return std::max(dx, dz) + (kSqrt2 - 1) * std::min(dx, dz);
   };
   std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
   g[start] = 0;
   searchTouched_.push_back(start);
-  open.push({h(start), h(start), start});
+  float h0 = h(start);
+  open.push({bits(h0) << 32 | bits(h0), start});
   int best = start;
-  float bestH = h(start);
+  float bestH = h0;
   reached = false;
   while (!open.empty()) {
     Open cur = open.top();
     open.pop();
     if (closed[cur.k]) continue;
     closed[cur.k] = 1;
-    if (cur.h < bestH) { bestH = cur.h; best = cur.k; }
+    float curH = std::bit_cast<float>(uint32_t(cur.fh));
+    if (curH < bestH) { bestH = curH; best = cur.k; }
     if (cur.k == goal) { reached = true; best = goal; break; }
     int ci = cur.k % width_, cj = cur.k / width_;
-    for (int dj = -1; dj <= 1; ++dj)
-      for (int di = -1; di <= 1; ++di) {
-        if (!di && !dj) continue;
-        int ni = ci + di, nj = cj + dj;
-        if (ni < 0 || nj < 0 || ni >= width_ || nj >= depth_ || !walkableCell(ni, nj)) continue;
-        if (di && dj && (!walkableCell(ci + di, cj) || !walkableCell(ci, cj + dj))) continue;
-        int nk = nj * width_ + ni;
-        float ng = g[cur.k] + (di && dj ? kSqrt2 : 1.0f);
-        if (closed[nk] || ng >= g[nk]) continue;
-        if (g[nk] == INFINITY) searchTouched_.push_back(nk);
-        g[nk] = ng;
-        parent[nk] = cur.k;
-        float hn = h(nk);
-        open.push({ng + hn, hn, nk});
-      }
+    float gc = g[cur.k];
+    for (uint32_t m = moves_[size_t(cur.k)]; m; m &= m - 1) {
+      int b = std::countr_zero(m);
+      int di = kMoveDi[b], dj = kMoveDj[b];
+      int nk = cur.k + dj * width_ + di;
+      float ng = gc + (di && dj ? kSqrt2 : 1.0f);
+      if (closed[nk] || ng >= g[nk]) continue;
+      if (g[nk] == INFINITY) searchTouched_.push_back(nk);
+      g[nk] = ng;
+      parent[nk] = cur.k;
+      float hn = hAt(ci + di, cj + dj);
+      open.push({bits(ng + hn) << 32 | bits(hn), nk});
+    }
   }
   std::vector<int> cells;
   for (int k = best; k >= 0; k = parent[k]) cells.push_back(k);
