@@ -302,9 +302,9 @@ bool finiteShape(const Shape& s) {
 
 namespace {
 
-void dimsOf(const Collider& col, float (&d)[3]) {
+void dimsOf(ColliderShape kind, const Collider& col, float (&d)[3]) {
   d[0] = d[1] = d[2] = 0;
-  switch (col.shape()) {
+  switch (kind) {
     case ColliderShape::Box: {
       Vec3 sz = static_cast<const BoxCollider&>(col).size;
       d[0] = sz.x; d[1] = sz.y; d[2] = sz.z;
@@ -324,7 +324,8 @@ void dimsOf(const Collider& col, float (&d)[3]) {
 // Recomputes `m` unless it still holds for `col` (bitwise the same fields, no pose change since).
 const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock) {
   float d[3];
-  dimsOf(col, d);
+  // A collider keeps its class: once computed, the memo's shape kind says which fields to read.
+  dimsOf(m.at != 0 ? m.shape.kind : col.shape(), col, d);
   if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center) && sameBits(m.dims, d))
     return m;
   m.at = clock;

@@ -140,21 +140,6 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
   };
   for (const Aabb* f : floors) fill({f->min.x, f->min.z, f->max.x, f->max.z}, 1);
   for (const Aabb* o : obstacles) fill({o->min.x - r, o->min.z - r, o->max.x + r, o->max.z + r}, 0);
-
-  // The moves the search may make from each cell: into a walkable cell of the grid, diagonally
-  // only past two walkable side cells (no corner cutting).
-  moves_.assign(walkable_.size(), 0);
-  for (int j = 0; j < depth_; ++j)
-    for (int i = 0; i < width_; ++i) {
-      uint8_t m = 0;
-      for (int b = 0; b < 8; ++b) {
-        int di = kMoveDi[b], dj = kMoveDj[b], ni = i + di, nj = j + dj;
-        if (ni < 0 || nj < 0 || ni >= width_ || nj >= depth_ || !walkableCell(ni, nj)) continue;
-        if (di && dj && (!walkableCell(i + di, j) || !walkableCell(i, j + dj))) continue;
-        m |= uint8_t(1u << b);
-      }
-      moves_[size_t(j) * width_ + i] = m;
-    }
 }
 
 bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
@@ -280,16 +265,17 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
     if (cur.k == goal) { reached = true; best = goal; break; }
     int ci = cur.k % width_, cj = cur.k / width_;
     float gc = g[cur.k];
-    for (uint32_t m = moves_[size_t(cur.k)]; m; m &= m - 1) {
-      int b = std::countr_zero(m);
-      int di = kMoveDi[b], dj = kMoveDj[b];
-      int nk = cur.k + dj * width_ + di;
+    for (int b = 0; b < 8; ++b) {
+      int di = kMoveDi[b], dj = kMoveDj[b], ni = ci + di, nj = cj + dj;
+      if (ni < 0 || nj < 0 || ni >= width_ || nj >= depth_ || !walkableCell(ni, nj)) continue;
+      if (di && dj && (!walkableCell(ci + di, cj) || !walkableCell(ci, cj + dj))) continue;  // no corner cutting
+      int nk = nj * width_ + ni;
       float ng = gc + (di && dj ? kSqrt2 : 1.0f);
       if (closed[nk] || ng >= g[nk]) continue;
       if (g[nk] == INFINITY) searchTouched_.push_back(nk);
       g[nk] = ng;
       parent[nk] = cur.k;
-      float hn = hAt(ci + di, cj + dj);
+      float hn = hAt(ni, nj);
       open.push({bits(ng + hn) << 32 | bits(hn), nk});
     }
   }

@@ -61,7 +61,6 @@ class Navigation {
   int width_ = 0, depth_ = 0;
   float floorY_ = 0;
   std::vector<uint8_t> walkable_;
-  std::vector<uint8_t> moves_;  // per cell: bit b set when the search may take move b (nav.cpp)
   mutable std::vector<float> searchG_;  // search scratch, see search()
   mutable std::vector<int> searchParent_;
   mutable std::vector<uint8_t> searchClosed_;

@@ -28,10 +28,6 @@ const Physics::Memo* Physics::memoOf(const Collider& c, uint64_t chainPoseStamp)
   return &m;
 }
 
-bool Physics::changedThisStep(const Collider& c) const {
-  return c.slot_ >= colliders_.size() || !(colliders_[c.slot_] == c.id()) || broad_->memos[c.slot_].changed;
-}
-
 void Physics::addCollider(Collider& c) {
   if (c.slot_ < colliders_.size() && colliders_[c.slot_] == c.id()) return;
   c.slot_ = uint32_t(colliders_.size());
@@ -106,7 +102,8 @@ void Physics::findOverlaps() {
     ComponentId id = colliders_[slot];
     auto* col = static_cast<Collider*>(world_.get(id));
     Memo& m = bp.memos[slot];
-    BroadProxy p;
+    BroadProxy& p = bp.scratch;
+    p.body = nullptr;
     bool in = false;
     uint64_t stamp;
     if (col && col->alive() && col->enabled_) {

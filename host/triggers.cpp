@@ -22,6 +22,10 @@ void Physics::step(double dt) {
   dispatch(events);
 }
 
+bool Physics::changedThisStep(const Collider& c) const {
+  return c.slot_ >= colliders_.size() || !(colliders_[c.slot_] == c.id()) || broad_->memos[c.slot_].changed;
+}
+
 // One walk over the kept pairs (in pair order) beside the pairs found this step (sorted the same
 // way): a found pair is an enter or a stay; a kept pair not found ends, unless only the changed
 // colliders' pairs were looked for and neither of its sides changed.
