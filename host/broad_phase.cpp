@@ -107,6 +107,13 @@ void Physics::Broad::changedPass() {
 }
 
 void Physics::Broad::placeStatics() {
+  // The same statics as last step, none changed: the grid holds them as it did then.
+  bool same = statics.size() == lastStatics.size() &&
+              std::none_of(statics.begin(), statics.end(), [](const Proxy& p) { return p.changed; });
+  for (size_t i = 0; same && i < statics.size(); ++i) same = statics[i].id == lastStatics[i];
+  if (same) return;
+  lastStatics.clear();
+  for (const Proxy& p : statics) lastStatics.push_back(p.id);
   gridProxy.assign(staticKey.size(), -1);
   loose.clear();
   for (uint32_t i = 0; i < statics.size(); ++i) {

@@ -82,6 +82,7 @@ struct Physics::Broad {
   std::vector<std::pair<ComponentId, Aabb>> staticKey;  // grid entries: collider, box when built
   std::vector<int32_t> gridProxy;  // per grid entry: its proxy in `statics` this step, or -1
   std::vector<uint32_t> loose;     // statics this step that the grid does not hold as they are
+  std::vector<ComponentId> lastStatics;  // the statics gridProxy and loose were worked out for
   float staticInv = 1;
   std::vector<std::pair<uint64_t, uint32_t>> staticCells;  // sorted by cell
   // Where each cell's entries are in staticCells. The cells the statics cover form a box; when

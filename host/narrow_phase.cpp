@@ -324,10 +324,13 @@ void dimsOf(ColliderShape kind, const Collider& col, float (&d)[3]) {
 // Recomputes `m` unless it still holds for `col` (bitwise the same fields, no pose change since).
 const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock) {
   float d[3];
-  // A collider keeps its class: once computed, the memo's shape kind says which fields to read.
-  dimsOf(m.at != 0 ? m.shape.kind : col.shape(), col, d);
-  if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center) && sameBits(m.dims, d))
-    return m;
+  if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center)) {
+    // A collider keeps its class: the memo's shape kind says which fields to read.
+    dimsOf(m.shape.kind, col, d);
+    if (sameBits(m.dims, d)) return m;
+  } else {
+    dimsOf(col.shape(), col, d);
+  }
   m.at = clock;
   m.center = col.center;
   std::memcpy(m.dims, d, sizeof d);

@@ -84,8 +84,7 @@ void Physics::moveBodies(double dt) {
     if (!rb) continue;
     rigidBodies_[live++] = rigidBodies_[i];
     GameObject& o = rb->gameObject();
-    if (!o.activeInHierarchy() || !rb->velocity.isFinite()) continue;
-    if (rb->velocity.sqrLength() == 0) continue;
+    if (!rb->velocity.isFinite() || rb->velocity.sqrLength() == 0 || !o.activeInHierarchy()) continue;
     o.setPosition(o.position() + rb->velocity * float(dt));
   }
   rigidBodies_.resize(live);

@@ -787,7 +787,7 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   ObjectId rid = receiver.id_;
   CallScope scope(*this);
   // The hooks may add or remove components: walk the list as it was.
-  ComponentId few[8];
+  ComponentId few[32];
   std::vector<ComponentId> many;
   const ComponentId* list = few;
   size_t n = receiver.components_.size();
