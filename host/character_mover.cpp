@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/broad_phase.h"
+#include "host/float_to_int.h"
 #include "host/narrow_phase.h"
 #include "host/object.h"
 #include "host/physics.h"
@@ -37,7 +38,7 @@ void CharacterController::move(Vec3 motion) {
 
   // Sub-steps of at most half the radius, so a thin wall is never stepped over.
   float maxStep = std::max(0.5f * cap.r, 0.02f);
-  int steps = std::clamp(int(std::ceil(motion.length() / maxStep)), 1, 256);
+  int steps = clampedInt(std::ceil(motion.length() / maxStep), 1, 256);
   Vec3 stepMotion = motion / float(steps);
   Vec3 disp;
   bool grounded = false;

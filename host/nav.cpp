@@ -7,6 +7,7 @@
 #include <limits>
 #include <queue>
 
+#include "host/float_to_int.h"
 #include "host/object.h"
 #include "host/physics.h"
 #include "host/world.h"
@@ -115,12 +116,16 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
     for (const Aabb* f : floors) grow(f->min.x, f->min.z, f->max.x, f->max.z);
   }
   auto cellsFor = [&](float c) {
-    return std::pair<int, int>{std::max(1, int(std::ceil((area.x1 - area.x0) / c))),
-                               std::max(1, int(std::ceil((area.z1 - area.z0) / c)))};
+    return std::pair<int, int>{std::max(1, clampedInt(std::ceil((area.x1 - area.x0) / c))),
+                               std::max(1, clampedInt(std::ceil((area.z1 - area.z0) / c)))};
   };
   std::pair<int, int> size = cellsFor(cell_);
   while (size_t(size.first) * size_t(size.second) > kMaxCells) {
     cell_ *= 2;
+    if (!std::isfinite(cell_)) {  // an area wider than any float: one cell
+      size = {1, 1};
+      break;
+    }
     size = cellsFor(cell_);
   }
   width_ = size.first;
@@ -131,10 +136,10 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
 
   // Marks the cells whose centres lie inside a rectangle.
   auto fill = [&](Rect q, uint8_t value) {
-    int i0 = std::max(0, int(std::ceil((q.x0 - origin_.x) / cell_ - 0.5f)));
-    int i1 = std::min(width_ - 1, int(std::floor((q.x1 - origin_.x) / cell_ - 0.5f)));
-    int j0 = std::max(0, int(std::ceil((q.z0 - origin_.z) / cell_ - 0.5f)));
-    int j1 = std::min(depth_ - 1, int(std::floor((q.z1 - origin_.z) / cell_ - 0.5f)));
+    int i0 = std::max(0, clampedInt(std::ceil((q.x0 - origin_.x) / cell_ - 0.5f)));
+    int i1 = std::min(width_ - 1, clampedInt(std::floor((q.x1 - origin_.x) / cell_ - 0.5f)));
+    int j0 = std::max(0, clampedInt(std::ceil((q.z0 - origin_.z) / cell_ - 0.5f)));
+    int j1 = std::min(depth_ - 1, clampedInt(std::floor((q.z1 - origin_.z) / cell_ - 0.5f)));
     for (int j = j0; j <= j1; ++j)
       for (int i = i0; i <= i1; ++i) walkable_[size_t(j) * width_ + i] = value;
   };
@@ -184,8 +189,12 @@ bool Navigation::isWalkable(Vec3 p) {
 bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
   float x0 = (a.x - origin_.x) / cell_, z0 = (a.z - origin_.z) / cell_;
   float x1 = (b.x - origin_.x) / cell_, z1 = (b.z - origin_.z) / cell_;
-  int i = int(std::floor(x0)), j = int(std::floor(z0));
-  int iEnd = int(std::floor(x1)), jEnd = int(std::floor(z1));
+  // Far beyond the grid every cell reads the same (open ground or not): a bounded range keeps the
+  // walk's length and its sums in int.
+  constexpr int kFar = 1 << 24;
+  auto cellAt = [](float v) { return clampedInt(std::floor(v), -kFar, kFar); };
+  int i = cellAt(x0), j = cellAt(z0);
+  int iEnd = cellAt(x1), jEnd = cellAt(z1);
   float dx = x1 - x0, dz = z1 - z0;
   int si = dx > 0 ? 1 : -1, sj = dz > 0 ? 1 : -1;
   float tdx = dx != 0 ? std::fabs(1.0f / dx) : INFINITY;

@@ -522,6 +522,12 @@ TEST(CharacterMover, WalkingOffALedgeEndsGroundedAndFalls) {
   EXPECT_LT(s.cc->velocity().y, 0);
 }
 
+TEST(CharacterMover, AHugeFiniteMotionEndsInAFewSubSteps) {
+  MoverScene s;
+  s.cc->move({3e38f, 0, 3e38f});  // its length is no float: the sub-step count clamps
+  EXPECT_TRUE(s.pos().isFinite());
+}
+
 TEST(CharacterMover, NonFiniteMotionIsIgnored) {
   MoverScene s;
   s.cc->move({0.5f, -0.1f, 0});
