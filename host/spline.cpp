@@ -92,6 +92,10 @@ size_t SplinePath::locate(float s, float& frac) const {
 
 Vec3 SplinePath::evaluate(float t) const {
   refresh();
+  return evaluateFresh(t);
+}
+
+Vec3 SplinePath::evaluateFresh(float t) const {
   if (samples_.empty()) return gameObject().position();
   if (samples_.size() == 1) return samples_[0];
   t = clamp01(t);
@@ -144,21 +148,21 @@ void SplineFollower::update() {
   // Float sums of per-frame steps fall a hair short; within a millimetre of the end is the end.
   if (followSpeed > 0 && (1.0f - pos) * len < kEndSnap) pos = 1.0f;
   position = pos;
-  place();
+  placeOn(p, true);  // length() refreshed it
 }
 
-void SplineFollower::place() {
-  SplinePath* p = path.get();
+void SplineFollower::placeOn(SplinePath* p, bool fresh) {
   if (!p) return;
   GameObject& obj = gameObject();
-  uint64_t pathVersion = p->version();
+  if (!fresh) p->refresh();
+  uint64_t pathVersion = p->version_;
   if (placed_.clock != 0 && placed_.path == p->id() && placed_.pathVersion == pathVersion &&
       sameBits(placed_.position, position) && placed_.faceDirection == faceDirection &&
       obj.chainPoseStamp() <= placed_.clock)
     return;
-  obj.setPosition(p->evaluate(position));
+  obj.setPosition(p->evaluateFresh(position));
   if (faceDirection) {
-    Vec3 dir = p->tangent(position);
+    Vec3 dir = p->tangent(position);  // refreshes: placing this object may have moved the path
     dir.y = 0;
     if (dir.sqrLength() > kZeroSqrLength) obj.setRotation(Quat::lookRotation(dir));
   }

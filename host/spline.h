@@ -31,7 +31,9 @@ class SplinePath : public ComponentT<SplinePath> {
   }
 
  private:
+  friend class SplineFollower;  // places its object from one refresh
   void refresh() const;
+  Vec3 evaluateFresh(float t) const;  // evaluate() right after a refresh
   // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
   size_t locate(float s, float& frac) const;
   mutable std::vector<Vec3> cachedPoints_;
@@ -66,7 +68,9 @@ class SplineFollower : public ComponentT<SplineFollower> {
   void update() override;
 
  private:
-  void place();
+  void place() { placeOn(path.get(), false); }
+  // `fresh`: the path was refreshed just before, with nothing run since.
+  void placeOn(SplinePath* p, bool fresh);
   // What the last placing used; while all of it holds and nothing moved the object since, placing
   // again would give the same pose to the last bit, so it is skipped (most followers stand still).
   struct Placed {
