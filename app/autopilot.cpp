@@ -215,7 +215,7 @@ void Autopilot::look() {
 }
 
 Vec3 Autopilot::playerPosition() const {
-  Playermanager* pm = Playermanager::inst.get();
+  Playermanager* pm = world_.singleInstance<Playermanager>();
   return pm ? pm->gameObject().position() : Vec3{};
 }
 
@@ -287,7 +287,7 @@ const Autopilot::Target* Autopilot::current() const {
 void Autopilot::checkProgress() {
   double now = world_.time();
   const Target* t = current();
-  Playermanager* pm = Playermanager::inst.get();
+  Playermanager* pm = world_.singleInstance<Playermanager>();
   bool there = t && pm && distance(flat(pm->gameObject().position()), flat(t->spot)) < 1.0f;
   if (!there) {
     watchSince_ = -1;
@@ -319,6 +319,11 @@ void Autopilot::decide() {
       return;
     }
   }
+  // Emptied on the way by another buy point in its path: going back with the next few coins
+  // would only pay into that one again, so it serves for a while first.
+  if (committed_ && goal_.kind == Goal::Buy && wallet <= 0)
+    if (const Target* t = current(); t && distance(flat(playerPosition()), flat(t->spot)) > 1.0f)
+      cooldown_[keyOf(goal_.id)] = now + kCooldownSeconds;
   committed_ = false;
 
   // Buy points: the cheapest one it can pay off now, and the cheapest one overall.
@@ -326,7 +331,7 @@ void Autopilot::decide() {
   const Target* cheapest = nullptr;
   for (const Target& t : seen_) {
     if (t.kind != Goal::Buy) continue;
-    if (t.owed <= wallet && (!payable || t.owed < payable->owed)) payable = &t;
+    if (t.owed <= wallet && !coolingDown(t.id) && (!payable || t.owed < payable->owed)) payable = &t;
     if (!cheapest || t.owed < cheapest->owed) cheapest = &t;
   }
 
@@ -365,7 +370,7 @@ void Autopilot::decide() {
 
 void Autopilot::steer() {
   Input& input = world_.input();
-  Playermanager* pm = Playermanager::inst.get();
+  Playermanager* pm = world_.singleInstance<Playermanager>();
   if (!pm || goal_.kind == Goal::None) {
     input.setJoystick({});
     return;

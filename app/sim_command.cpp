@@ -119,7 +119,17 @@ int runSim(int argc, char** argv) {
   const bool progress = isatty(fileno(stderr));
   const auto t0 = Clock::now();
   auto lastShown = t0;
+  // Said once when saving first fails, and again at the end with how many frames were lost.
+  std::string saveProblem;
+  auto watchSave = [&] {
+    const Store& store = run.world().store();
+    if (!store.failing() || !saveProblem.empty()) return;
+    saveProblem = store.lastError();
+    std::fprintf(stderr, "%stickettown sim: progress is not being saved: %s\n", progress ? "\n" : "", saveProblem.c_str());
+  };
+  watchSave();  // a read-only save is known before the first frame
   run.run(args.seconds, [&] {
+    watchSave();
     if (!progress || run.world().frameCount() % 60 != 0) return;
     auto now = Clock::now();
     if (now - lastShown < std::chrono::milliseconds(200)) return;
@@ -130,13 +140,23 @@ int runSim(int argc, char** argv) {
                  run.stats().purchases.size());
   });
   if (progress) std::fprintf(stderr, "\r%80s\r", "");
-  if (!run.world().store().flush())
-    std::fprintf(stderr, "tickettown sim: the save could not be written: %s\n",
-                 run.world().store().lastError().c_str());
+  Store& store = run.world().store();
+  store.flush();
+  watchSave();
+  // Any frame not saved fails the run, even if saving worked again later: the save on disk is
+  // not the run that the summary describes.
+  const bool saveFailed = store.failing() || store.failedFlushes() > 0;
+  if (saveFailed && store.failedFlushes() == 0) {
+    std::fprintf(stderr, "tickettown sim: this run could not be saved (%s)\n", saveProblem.c_str());
+  } else if (saveFailed) {
+    std::fprintf(stderr, "tickettown sim: %llu frames of this run could not be saved (%s); %s\n",
+                 static_cast<unsigned long long>(store.failedFlushes()), saveProblem.c_str(),
+                 store.failing() ? "the save misses the end of the run" : "saving worked again later");
+  }
 
   RunInfo info{args.scene.empty() ? defaultScenePath() : args.scene, args.seed, args.autopilot, run.time(),
                since(t0)};
-  int rc = 0;
+  int rc = saveFailed ? 1 : 0;
   if (!args.reportPath.empty()) {
     std::ofstream svg(args.reportPath);
     svg << walletSvg(run);

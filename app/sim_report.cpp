@@ -58,7 +58,9 @@ std::string summaryText(const SimRun& run, const RunInfo& info) {
   out << line;
   out << "Wallet:          " << run.wallet() << "\n";
   out << "Money collected: " << st.collected << "\n";
-  out << "Money spent:     " << st.spent << "\n\n";
+  out << "Money spent:     " << st.spent << "\n";
+  out << "  on purchases:  " << run.pricesBought() << " (the prices of what was bought)\n";
+  out << "  paid in:       " << run.paidIn() << " (into what is not bought yet)\n\n";
   out << "Purchases (" << st.purchases.size() << " of " << run.sellable().size() << "):\n";
   if (st.purchases.empty()) out << "  none\n";
   for (const Purchase& p : st.purchases) out << "  " << clock(p.time) << "  " << p.what << "\n";
@@ -85,6 +87,8 @@ std::string summaryJson(const SimRun& run, const RunInfo& info) {
   j["wallet"] = run.wallet();
   j["collected"] = st.collected;
   j["spent"] = st.spent;
+  j["pricesBought"] = run.pricesBought();
+  j["paidIn"] = run.paidIn();
   j["purchases"] = json::array();
   for (const Purchase& p : st.purchases) j["purchases"].push_back({{"time", p.time}, {"key", p.key}, {"what", p.what}});
   j["notBought"] = run.unsold();

@@ -79,36 +79,71 @@ SimRun::~SimRun() = default;
 int32_t SimRun::wallet() const { return world_->store().getInt(kWalletKey, 0); }
 
 void SimRun::indexBuyPoints() {
-  auto single = [&](auto* b) {
-    if (b) sellable_.push_back({describe(*world_, *b), numberKey(b->sr_number, "Unlocked"), 0});
+  // Runs before any start hook, so the owed amounts are still the scene's prices.
+  auto single = [&](auto* b, bool lastTickFree) {
+    if (!b) return;
+    // The second and third line's buy points do not charge the tick that completes them.
+    int32_t price = b->purchaseAmount;
+    sellable_.push_back({describe(*world_, *b), numberKey(b->sr_number, "Unlocked"), 0,
+                         numberKey(b->sr_number, "PurchaseAmount"), price, price - (lastTickFree ? 1 : 0), 0});
   };
   // Stages are told apart by the stage counter, not by their unlocked flags: a scene may give
   // several stages one serial number.
   auto staged = [&](auto* b, int stages, const char* word) {
     if (!b) return;
-    for (int s = 1; s <= stages; ++s)
+    for (int s = 1; s <= stages; ++s) {
+      size_t t = size_t(s - 1);
+      int32_t price = t < b->purchaseAmount.size() ? b->purchaseAmount[t] : 0;
+      std::string owedKey = t < b->sr_number.size() ? numberKey(b->sr_number[t], "PurchaseAmount") : "";
       sellable_.push_back({describe(*world_, *b) + " " + word + " " + std::to_string(s),
-                           prefixKey("Currentobject", b->unlockobject), s});
+                           prefixKey("Currentobject", b->unlockobject), s, owedKey, price, price, 0});
+    }
   };
   forEachObject(*world_, [&](GameObject& o) {
-    single(o.getComponent<Simple_Buypoints>());
-    single(o.getComponent<Simple_Buypoints2>());
-    single(o.getComponent<Simple_Buypoints3>());
-    single(o.getComponent<Newworld_buypoint>());
-    single(o.getComponent<Disscusion_buypoints>());
+    single(o.getComponent<Simple_Buypoints>(), false);
+    single(o.getComponent<Simple_Buypoints2>(), true);
+    single(o.getComponent<Simple_Buypoints3>(), true);
+    single(o.getComponent<Newworld_buypoint>(), false);
+    single(o.getComponent<Disscusion_buypoints>(), false);
     staged(o.getComponent<Buypoints>(), Buypoints::kFinalStage, "stage");
     staged(o.getComponent<BusStops>(), BusStops::kFinalStage, "upgrade");
   });
+  for (Sellable& s : sellable_) s.paidAtStart = sold(s) ? 0 : paidSoFar(s);
+}
+
+bool SimRun::sold(const Sellable& s) const {
+  const Store& store = world_->store();
+  return s.stage == 0 ? store.hasKey(s.key) : store.getInt(s.key, 0) >= s.stage;
+}
+
+int64_t SimRun::paidSoFar(const Sellable& s) const {
+  const Store& store = world_->store();
+  // A stage is paid into only while it is the current one; later stages start from their price.
+  if (s.stage > 0 && store.getInt(s.key, 0) != s.stage - 1) return 0;
+  if (s.owedKey.empty()) return 0;
+  return int64_t(s.scenePrice) - store.getInt(s.owedKey, s.scenePrice);
 }
 
 std::vector<std::string> SimRun::unsold() const {
   std::vector<std::string> out;
-  const Store& store = world_->store();
-  for (const Sellable& s : sellable_) {
-    bool sold = s.stage == 0 ? store.hasKey(s.key) : store.getInt(s.key, 0) >= s.stage;
-    if (!sold) out.push_back(s.what);
-  }
+  for (const Sellable& s : sellable_)
+    if (!sold(s)) out.push_back(s.what);
   return out;
+}
+
+int64_t SimRun::pricesBought() const {
+  int64_t sum = 0;
+  for (const Purchase& p : stats_.purchases) sum += p.price;
+  return sum;
+}
+
+int64_t SimRun::paidIn() const {
+  int64_t sum = 0;
+  for (const Sellable& s : sellable_) {
+    if (!sold(s)) sum += paidSoFar(s);
+    sum -= s.paidAtStart;
+  }
+  return sum;
 }
 
 void SimRun::storeWritten(std::string_view key, const StoreValue& v) {
@@ -127,7 +162,7 @@ void SimRun::storeWritten(std::string_view key, const StoreValue& v) {
     if (s.key != key) continue;
     bool bought = s.stage == 0 ? newFlag : counter && before < s.stage && *counter >= s.stage;
     if (!bought) continue;
-    Purchase p{world_->time(), std::string(key), s.what};
+    Purchase p{world_->time(), std::string(key), s.what, s.price};
     stats_.purchases.push_back(p);
     if (onPurchase) onPurchase(p);
   }

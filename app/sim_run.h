@@ -29,6 +29,7 @@ struct Purchase {
   double time = 0;
   std::string key;   // the store key whose write made it: an unlocked flag or a stage counter
   std::string what;  // the buy point and stage it belongs to
+  int64_t price = 0; // what buying it takes from the wallet
 };
 
 struct SimStats {
@@ -73,9 +74,20 @@ class SimRun {
     std::string what;
     std::string key;  // single: its unlocked flag; staged: its stage counter
     int stage = 0;    // staged: the counter value this purchase reaches (1..)
+    std::string owedKey;       // where its owed amount is stored while it is being paid
+    int32_t scenePrice = 0;    // the owed amount when nothing is paid
+    int64_t price = 0;         // what buying it takes from the wallet
+    int64_t paidAtStart = 0;   // paid in already when the run started (0 if bought before)
   };
   const std::vector<Sellable>& sellable() const { return sellable_; }
   std::vector<std::string> unsold() const;
+
+  // Where the money spent went; spent = pricesBought() + paidIn() when buy points are all that
+  // take money. The prices of this run's purchases:
+  int64_t pricesBought() const;
+  // Paid into what is not bought yet, less what the save already held paid in at the start (that
+  // part is in the prices of what this run bought, or still in what is not bought).
+  int64_t paidIn() const;
 
   // Called for every world event and every purchase (the trace).
   std::function<void(const WorldEvent&)> onEvent;
@@ -85,6 +97,8 @@ class SimRun {
 
  private:
   void indexBuyPoints();
+  bool sold(const Sellable& s) const;
+  int64_t paidSoFar(const Sellable& s) const;  // into a sellable not bought yet
   void storeWritten(std::string_view key, const StoreValue& v);
   void census();
 

@@ -1,5 +1,7 @@
-// What one frame's save costs: flushing a frame of changed keys to the SQLite save.
+// What one frame's save costs: flushing a frame of changed keys to the SQLite save, side by side
+// with a plain SQLite loop doing the same rows in one transaction with one prepared statement.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -48,6 +50,49 @@ void BM_SqliteFlushFrame(benchmark::State& state) {
   state.counters["keys_per_frame"] = keys;
 }
 BENCHMARK(BM_SqliteFlushFrame)->Arg(1)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The floor for BM_SqliteFlushFrame: the same frame as plain SQLite calls. Same table, same rows
+// (key, type name, value, checksum), WAL with synchronous NORMAL. range(1) picks the log policy:
+// 1 the store's (emptied at about 1 MiB, see store_sqlite.cpp), 0 SQLite's default (4 MiB, never
+// cut back), so the cost of that policy shows apart from the store's own.
+void BM_PlainSqliteFrame(benchmark::State& state) {
+  const int keys = int(state.range(0));
+  TempSave save;
+  sqlite3* db = nullptr;
+  sqlite3_open(save.path().c_str(), &db);
+  std::string setup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
+  if (state.range(1)) setup += "PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 1048576;";
+  setup += "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value, sum INTEGER) WITHOUT ROWID";
+  if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+  sqlite3_stmt* put = nullptr;
+  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO progress (key, type, value, sum) VALUES (?1, ?2, ?3, ?4)", -1, &put, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < keys; ++i) names.push_back(numberKey(i, i % 2 ? "Spendamount" : "PurchaseAmount"));
+  int32_t tick = 0;
+  for (auto _ : state) {
+    ++tick;
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < keys; ++i) {
+      sqlite3_bind_text(put, 1, names[i].data(), int(names[i].size()), SQLITE_STATIC);
+      if (i % 2 == 0) {
+        sqlite3_bind_text(put, 2, "int", 3, SQLITE_STATIC);
+        sqlite3_bind_int64(put, 3, 100000 - tick);
+      } else {
+        sqlite3_bind_text(put, 2, "float", 5, SQLITE_STATIC);
+        sqlite3_bind_double(put, 3, float(tick));
+      }
+      sqlite3_bind_int64(put, 4, tick);  // a checksum's worth of integer
+      if (sqlite3_step(put) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+      sqlite3_reset(put);
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+  }
+  sqlite3_finalize(put);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * keys);
+}
+BENCHMARK(BM_PlainSqliteFrame)->ArgsProduct({{1, 500}, {1, 0}})->ArgNames({"keys", "store_log"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The browser's save: the same frame of 500 changed keys, written as the one localStorage text
 // (here a string in memory, so this is the cost of building the text).

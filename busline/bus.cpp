@@ -7,7 +7,6 @@
 #include "buypoints/bus_stop.h"
 #include "host/object.h"
 #include "host/services.h"
-#include "host/store.h"
 #include "host/tween.h"
 #include "host/world.h"
 
@@ -68,7 +67,7 @@ BUS_TEMPLATE
 int BUS_FAMILY::stageCounter() const {
   StopT* stop = busstop.get();
   if constexpr (P.staged) {
-    if (stop) return this->store().getInt(prefixKey("Currentobject", stop->unlockobject), 0);
+    if (stop) return stop->stage();
   }
   return 0;
 }
@@ -252,7 +251,7 @@ template class BusFamily<Bus3, BusStops3, Busspawner3, PassengerPawner3, kBusLin
 
 void Bus::Upgrade() {
   if (!reservedStop()) return;
-  int stage = world().store().getInt(prefixKey("Currentobject", reservedStop()->unlockobject), 0);
+  int stage = reservedStop()->stage();
   // Net effect of "hide every body, then show the current one", without toggling the shown body
   // off and on again every 0.1 s.
   for (size_t i = 0; i < upgradedcars.size(); ++i) setActive(upgradedcars[i], int(i) == stage);

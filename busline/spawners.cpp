@@ -39,14 +39,22 @@ void BusSpawnerFamily<Self, StopT, P>::fields(FieldVisitor& v) {
 
 template <class Self, class StopT, const BusSpawnerTraits& P>
 void BusSpawnerFamily<Self, StopT, P>::beginBatch() {
-  busstopCount = this->world().template count<StopT>(lineRoot(*this));
+  int32_t stops = this->world().template count<StopT>(lineRoot(*this));
   // A line without an active stop would create buses without end; it waits for a stop instead.
-  waitingForStops_ = busstopCount == 0;
-  if (!waitingForStops_) this->invokeRepeating(P.createCall, kBusPeriod, kBusPeriod);
+  waitingForStops_ = stops == 0;
+  if (waitingForStops_) return;
+  // Buses asked for while the line waited are out already (each took 1 from the count): they
+  // count against the batch, or the line would get one bus more than it has stops.
+  busstopCount += stops;
+  if (busstopCount > 0) this->invokeRepeating(P.createCall, kBusPeriod, kBusPeriod);
+  else endBatch();
 }
 
 template <class Self, class StopT, const BusSpawnerTraits& P>
-void BusSpawnerFamily<Self, StopT, P>::start() { beginBatch(); }
+void BusSpawnerFamily<Self, StopT, P>::start() {
+  busstopCount = 0;
+  beginBatch();
+}
 
 template <class Self, class StopT, const BusSpawnerTraits& P>
 void BusSpawnerFamily<Self, StopT, P>::update() {
@@ -61,7 +69,11 @@ void BusSpawnerFamily<Self, StopT, P>::createBus() {
   Vec3 pos = at ? at->position() : this->gameObject().position();
   Quat rot = at ? at->rotation() : this->gameObject().rotation();
   this->world().clone(*templ, pos, rot, &lineRoot(*this));
-  if (--busstopCount != 0) return;
+  if (--busstopCount == 0 && !waitingForStops_) endBatch();
+}
+
+template <class Self, class StopT, const BusSpawnerTraits& P>
+void BusSpawnerFamily<Self, StopT, P>::endBatch() {
   this->cancelInvoke(P.createCall);
   if constexpr (P.delayedShow) this->invoke("Paseengerspawner", kShowDelay);
   else showPassengerSpawner();
@@ -93,15 +105,21 @@ int PassengerPawnerFamily<Self, SeatT, P>::openSeats() const {
 
 template <class Self, class SeatT, const PassengerPawnerTraits& P>
 void PassengerPawnerFamily<Self, SeatT, P>::beginBatch() {
-  passengerseats = openSeats();
+  int32_t seats = openSeats();
   // No open seat yet: a batch of 0 would create passengers without end; wait for seats instead.
-  waitingForSeats_ = passengerseats == 0;
-  if (!waitingForSeats_) this->invokeRepeating(P.createCall, P.period, P.period);
+  waitingForSeats_ = seats == 0;
+  if (waitingForSeats_) return;
+  // Passengers asked for while the spawner waited are out already and count against the batch,
+  // or the line would have more passengers than seats.
+  passengerseats += seats;
+  if (passengerseats > 0) this->invokeRepeating(P.createCall, P.period, P.period);
+  else endBatch();
 }
 
 template <class Self, class SeatT, const PassengerPawnerTraits& P>
 void PassengerPawnerFamily<Self, SeatT, P>::start() {
   if constexpr (P.firstBatchNearEnd) self().firsttime = true;
+  passengerseats = 0;
   beginBatch();
 }
 
@@ -122,7 +140,11 @@ void PassengerPawnerFamily<Self, SeatT, P>::createPassenger() {
     f->setPath(path.get());
     if constexpr (P.firstBatchNearEnd) f->setPosition(self().firsttime ? kFirstBatchStart : 0.0f);
   }
-  if (--passengerseats != 0) return;
+  if (--passengerseats == 0 && !waitingForSeats_) endBatch();
+}
+
+template <class Self, class SeatT, const PassengerPawnerTraits& P>
+void PassengerPawnerFamily<Self, SeatT, P>::endBatch() {
   if constexpr (P.firstBatchNearEnd) self().firsttime = false;
   this->cancelInvoke(P.createCall);
 }

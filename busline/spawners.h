@@ -44,6 +44,7 @@ class BusSpawnerFamily : public ComponentT<Self> {
 
  private:
   void beginBatch();
+  void endBatch();  // stops the batch's repeating call and shows the passenger spawner
   bool waitingForStops_ = false;  // no active stop at start: the batch waits for one
 };
 
@@ -104,6 +105,7 @@ class PassengerPawnerFamily : public ComponentT<Self> {
   Self& self() { return static_cast<Self&>(*this); }
   int openSeats() const;
   void beginBatch();
+  void endBatch();  // the first batch is complete
   bool waitingForSeats_ = false;  // no open seat at start: the batch waits for one
 };
 

@@ -12,10 +12,14 @@
 namespace tt {
 
 namespace {
-constexpr StagedTraits kUpgrades{BusStops::kFinalStage};
+// A counter out of range would leave the stop's bus without seats or body and the stop dead for
+// good; reading it clamped keeps the line working (a player keeps the upgrades, at most two).
+// The restore hides the buy point only with the flag of the stored stage: the stop's bus hides
+// it in its first Upgrade anyway, and nothing is lost meanwhile.
+constexpr StagedTraits kUpgrades{BusStops::kFinalStage, true, false};
 }
 
-int32_t BusStops::stage() const { return readStage(store(), unlockobject); }
+int32_t BusStops::stage() const { return readStage(store(), kUpgrades, unlockobject); }
 
 void BusStops::start() {
   _PlayerController = findInScene<PlayerController>();
@@ -34,7 +38,7 @@ void BusStops::StartSpend() {
 void BusStops::StopSpend() { cancelInvoke("Spend"); }
 
 void BusStops::Spend() {
-  if (!walletMirrorShowsMoney()) return;
+  if (!tickFindsMoney(world(), store())) return;
   if (payStageTick(store(), kUpgrades, unlockobject, sr_number, purchaseAmount, _PlayerController.get()) < 0)
     return;
   bus_script = findInChildren<Bus>();

@@ -58,7 +58,8 @@ class BusStops : public ComponentT<BusStops> {
   void UnlockObject();
   void Newpassenger();
 
-  // The stage counter as stored (0 while absent); the stop's bus reads the same key.
+  // The stage counter: 0 while absent, a stored value outside 0..2 read as the nearest in range.
+  // The stop's bus reads it here, so both agree on seats, body and buy point.
   int32_t stage() const;
   // For tests and the debug view.
   float tickInterval() const { return countAnimSpeed; }

@@ -74,8 +74,8 @@ FAMILY_TEMPLATE void FAMILY::StartSpend() {
 FAMILY_TEMPLATE void FAMILY::StopSpend() { this->cancelInvoke("Spend"); }
 
 FAMILY_TEMPLATE void FAMILY::Spend() {
-  if (!walletMirrorShowsMoney()) return;
   Store& st = this->store();
+  if (!tickFindsMoney(this->world(), st)) return;
   spendamount += 1.0f;
   purchaseAmount -= 1;
   if constexpr (P.sounds) playClip(self().audiomng.get(), kTickClip);

@@ -2,12 +2,17 @@
 
 #include "core/gamemanager.h"
 #include "host/store.h"
+#include "host/world.h"
 
 namespace tt {
 
-bool walletMirrorShowsMoney() {
-  Gamemanager* gm = Gamemanager::inst.get();
+bool walletMirrorShowsMoney(const World& world) {
+  Gamemanager* gm = world.singleInstance<Gamemanager>();
   return gm && gm->total_score >= 1;
+}
+
+bool tickFindsMoney(const World& world, const Store& store) {
+  return walletMirrorShowsMoney(world) && store.getInt(kWalletKey, 0) >= 1;
 }
 
 bool chargeOneUnit(Store& store) {

@@ -12,7 +12,7 @@
 namespace tt {
 
 namespace {
-constexpr StagedTraits kStages{Buypoints::kFinalStage};
+constexpr StagedTraits kStages{Buypoints::kFinalStage, false, true};
 }
 
 void Buypoints::start() {
@@ -23,14 +23,14 @@ void Buypoints::start() {
 void Buypoints::UnlockObject() {
   for (ObjectRef& o : objecttounlock)
     if (o) o->setActive(false);
-  int32_t t = readStage(store(), unlockobject);
+  int32_t t = readStage(store(), kStages, unlockobject);
   if (t >= 0 && size_t(t) < objecttounlock.size() && objecttounlock[size_t(t)])
     objecttounlock[size_t(t)]->setActive(true);
   if (t == kFinalStage) world().destroy(&gameObject());
 }
 
 void Buypoints::StartSpend() {
-  int32_t owed = owedAt(purchaseAmount, readStage(store(), unlockobject), kStages);
+  int32_t owed = owedAt(purchaseAmount, readStage(store(), kStages, unlockobject), kStages);
   countAnimSpeed = stagedTickInterval(countAnimSpeed, owed);
   invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
 }
@@ -38,7 +38,7 @@ void Buypoints::StartSpend() {
 void Buypoints::StopSpend() { cancelInvoke("Spend"); }
 
 void Buypoints::Spend() {
-  if (!walletMirrorShowsMoney()) return;
+  if (!tickFindsMoney(world(), store())) return;
   int32_t s = payStageTick(store(), kStages, unlockobject, sr_number, purchaseAmount, _PlayerController.get());
   if (s < 0) return;
 
@@ -51,7 +51,7 @@ void Buypoints::Spend() {
     int32_t counter = unlockobject;
     tweens().punchScale(*objecttounlock[size_t(next)].get(), {0.1f, 1, 0.1f}, animDuration, 7, 1,
                         [w, objects, counter] {
-                          int32_t u = readStage(w->store(), counter);
+                          int32_t u = readStage(w->store(), kStages, counter);
                           if (u < 0 || size_t(u) >= objects.size() || !objects[size_t(u)]) return;
                           if (auto* box = objects[size_t(u)]->getComponent<BoxCollider>()) box->setEnabled(true);
                         });

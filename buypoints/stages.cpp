@@ -1,5 +1,7 @@
 #include "buypoints/stages.h"
 
+#include <algorithm>
+
 #include "buypoints/spending.h"
 #include "core/player_controller.h"
 #include "host/store.h"
@@ -19,6 +21,11 @@ int32_t readStage(const Store& store, int32_t unlockobject) {
   return store.getInt(stageCounterKey(unlockobject), 0);
 }
 
+int32_t readStage(const Store& store, const StagedTraits& traits, int32_t unlockobject) {
+  int32_t t = readStage(store, unlockobject);
+  return traits.clampsCounter ? std::clamp(t, 0, traits.finalStage) : t;
+}
+
 float stagedTickInterval(float current, int32_t owed) {
   if (owed > 500) return 0.0001f;
   if (owed > 100) return 0.0005f;
@@ -31,21 +38,21 @@ int32_t owedAt(const std::vector<int32_t>& purchaseAmount, int32_t t, const Stag
 
 bool restoreStage(const Store& store, const StagedTraits& traits, int32_t unlockobject,
                   const std::vector<int32_t>& sr_number, std::vector<int32_t>& purchaseAmount) {
-  int32_t t = readStage(store, unlockobject);
+  int32_t t = readStage(store, traits, unlockobject);
   if (payable(purchaseAmount, t, traits) && covered(sr_number, t)) {
     int32_t& owed = purchaseAmount[size_t(t)];
     owed = store.getInt(numberKey(sr_number[size_t(t)], "PurchaseAmount"), owed);
   }
   // The flag of a paid stage is stored under that stage's number, not the next one's; testing
   // only the stored stage's flag would hide a bought stage after a restart.
-  if (t > 0) return true;
+  if (traits.restoreShowsBoughtStage && t > 0) return true;
   return covered(sr_number, t) && store.hasKey(numberKey(sr_number[size_t(t)], "Unlocked"));
 }
 
 int32_t payStageTick(Store& store, const StagedTraits& traits, int32_t unlockobject,
                      const std::vector<int32_t>& sr_number, std::vector<int32_t>& purchaseAmount,
                      PlayerController* player) {
-  int32_t s = readStage(store, unlockobject);
+  int32_t s = readStage(store, traits, unlockobject);
   // Past the last stage (or beyond the data) there is nothing to pay and nothing is charged.
   if (!payable(purchaseAmount, s, traits) || !covered(sr_number, s)) return -1;
   int32_t& owed = purchaseAmount[size_t(s)];

@@ -13,10 +13,18 @@ class PlayerController;
 
 struct StagedTraits {
   int32_t finalStage;  // counter value once every stage is bought; stages 0..finalStage-1 are payable
+  // A stored counter outside 0..finalStage (a save from elsewhere, or edited) reads as the nearest
+  // value in range, so the zone and whatever follows its counter keep working.
+  bool clampsCounter = false;
+  // The restore shows the stage reached whenever some stage was bought, not only when the stored
+  // stage's own unlocked flag exists.
+  bool restoreShowsBoughtStage = true;
 };
 
 std::string stageCounterKey(int32_t unlockobject);  // "Currentobject" + number
-int32_t readStage(const Store& store, int32_t unlockobject);
+int32_t readStage(const Store& store, int32_t unlockobject);  // as stored, 0 while absent
+// As stored, clamped into 0..finalStage where the traits say so.
+int32_t readStage(const Store& store, const StagedTraits& traits, int32_t unlockobject);
 
 // Tick interval for an owed amount: above 500 0.0001 s, above 100 0.0005 s, else unchanged. It is
 // never raised again, so a later visit keeps a lowered interval.
@@ -25,8 +33,8 @@ float stagedTickInterval(float current, int32_t owed);
 int32_t owedAt(const std::vector<int32_t>& purchaseAmount, int32_t t, const StagedTraits& traits);
 
 // Before the first frame: the stored owed amount of the current stage replaces the scene price.
-// Returns whether the stage reached should be shown now: some stage was bought, or the stored
-// stage's unlocked flag exists.
+// Returns whether the stage reached should be shown now: the stored stage's unlocked flag exists,
+// or (where the traits say so) some stage was bought.
 bool restoreStage(const Store& store, const StagedTraits& traits, int32_t unlockobject,
                   const std::vector<int32_t>& sr_number, std::vector<int32_t>& purchaseAmount);
 

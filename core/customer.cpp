@@ -25,10 +25,23 @@ constexpr double kHandOverDelay = 1.0;
 constexpr float kJumpPower = 2.0f;
 constexpr int kJumps = 1;
 constexpr float kJumpDuration = 0.5f;
+constexpr float kSeatMoved = 0.1f;  // re-aim at the seat once it is this far from the destination
 
 SplineFollower* followerOf(const Component& c) {
   auto* f = c.getComponent<SplineFollower>();
   return f && f->alive() ? f : nullptr;
+}
+
+// Two customers sent off together walk side by side (the stop paths share their start), each
+// inside the other's back volume; only the one behind may wait, or both wait for ever. True when
+// `me` has walked further from its path's start (ties go to the older one).
+float walked(const SplineFollower& f) { return f.path ? f.position * f.path->length() : 0.0f; }
+bool walksAhead(const Component& me, const Component& other) {
+  SplineFollower* a = followerOf(me);
+  SplineFollower* b = followerOf(other);
+  if (!a || !b || !a->path || !b->path) return false;
+  if (walked(*a) != walked(*b)) return walked(*a) > walked(*b);
+  return me.id().index < other.id().index;
 }
 
 const std::vector<Ref<SplinePath>>& pathTable(const Gamemanager& g, int table) {
@@ -94,6 +107,13 @@ void CUSTOMER_FAMILY::start() {
 
 CUSTOMER_TEMPLATE
 void CUSTOMER_FAMILY::update() {
+  // A seat on a bus still driving in moves with it: head for where the seat is now, not where it
+  // was when this customer paid, or it waits on the road and the bus waits for it for good.
+  if (walkingToSeat_)
+    if (NavAgent* a = agent.get())
+      if (SeatT* seat = passengerseat.get())
+        if (Vec3 at = seat->gameObject().position(); distance(at, a->destination()) > kSeatMoved)
+          a->setDestination(at);
   if (!waitingForSeat_ || !takeSeat()) return;
   waitingForSeat_ = false;
   if (walkWhenSeated_) walkToStop();
@@ -154,7 +174,7 @@ void CUSTOMER_FAMILY::onTriggerStay(GameObject& other) {
   GameObject* ahead = other.parent();
   if (!f || !ahead) return;
   Self* front = ahead->getComponent<Self>();
-  if (front && front != this && front->cs == cs) {
+  if (front && front != this && front->cs == cs && !walksAhead(*this, *front)) {
     f->followSpeed = 0;
     setIdle(true);
   }
@@ -242,6 +262,7 @@ void CUSTOMER_FAMILY::CheckPlayerStay() {
   if (SplineFollower* f = followerOf(*this)) this->world().removeComponent(f);
   if (NavAgent* a = agent.get())
     if (SeatT* seat = passengerseat.get()) a->setDestination(seat->gameObject().position());
+  walkingToSeat_ = true;
   setIdle(false);
   this->cancelInvoke("CheckPlayerStay");
 }

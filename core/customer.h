@@ -90,6 +90,7 @@ class CounterCustomerFamily : public ComponentT<Self> {
   ObjectRef receipt_;            // the receipt in hand until a seat is found
   bool waitingForSeat_ = false;  // retried every frame
   bool walkWhenSeated_ = false;  // the receipt has landed: walk on once a seat is held
+  bool walkingToSeat_ = false;   // paid at the stop: the agent heads for the seat
 };
 
 class Customer : public CounterCustomerFamily<Customer, PassengerSeats, Bus, BusStops, kCustomerLine1> {

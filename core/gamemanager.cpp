@@ -7,7 +7,7 @@
 
 namespace tt {
 
-void Gamemanager::awake() { world().registerSingleInstance(inst, *this); }
+void Gamemanager::awake() { world().registerSingleInstance(*this); }
 
 void Gamemanager::update() {
   int32_t wallet = store().getInt(kWalletKey, 0);

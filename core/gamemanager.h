@@ -15,7 +15,6 @@ inline constexpr const char* kWalletKey = "totaldollar";
 class Gamemanager : public ComponentT<Gamemanager> {
  public:
   static constexpr const char* kTypeName = "Gamemanager";
-  static inline Ref<Gamemanager> inst;
 
   Ref<ScreenLabel> total_dollar;
   // Copy of the stored wallet, refreshed every frame; buy points test it before taking money.

@@ -2,6 +2,7 @@
 
 #include "core/playermanager.h"
 #include "host/object.h"
+#include "host/world.h"
 
 namespace tt {
 
@@ -34,7 +35,7 @@ void PlayerController::update() {
 
   Animator* a = anim.get();
   if (!a) return;
-  Playermanager* pm = Playermanager::inst.get();
+  Playermanager* pm = world().singleInstance<Playermanager>();
   bool hold = pm && pm->hold;
   if (isZero(dir)) {
     a->setBool("Walkplate", false);

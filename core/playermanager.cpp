@@ -58,7 +58,7 @@ void setAtBusStop(const GameObject& spot, bool present) {
 
 }  // namespace
 
-void Playermanager::awake() { world().registerSingleInstance(inst, *this); }
+void Playermanager::awake() { world().registerSingleInstance(*this); }
 
 void Playermanager::start() { hold = false; }
 

@@ -9,7 +9,6 @@ namespace tt {
 class Playermanager : public ComponentT<Playermanager> {
  public:
   static constexpr const char* kTypeName = "Playermanager";
-  static inline Ref<Playermanager> inst;
 
   // Money added to the wallet per collected item.
   static constexpr int kMoneyValue = 10;

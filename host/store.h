@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <functional>
 #include <stdexcept>
@@ -16,9 +17,10 @@ namespace tt {
 
 using StoreValue = std::variant<int32_t, float, std::string>;
 
+// One key's change in a flush. Views into the store: valid only during the commit call.
 struct StoreChange {
-  std::string key;
-  std::optional<StoreValue> value;  // nullopt: deleted
+  std::string_view key;
+  const StoreValue* value = nullptr;  // null: deleted
 };
 
 // Where the values live between runs.
@@ -29,8 +31,12 @@ class StoreBackend {
   virtual std::map<std::string, StoreValue, std::less<>> load() = 0;
   // One transaction: all of the changes or none. False, with the reason in `error`, when nothing
   // was written. Never throws: the browser build runs without exceptions.
+  // The reason reads as plain words that name the save, e.g. "the disk holding PATH is full".
   virtual bool commit(const std::vector<StoreChange>& changes, std::string& error) = 0;
   virtual std::string describe() const = 0;
+  // Why this save cannot be written at all, known when it was opened (a read-only file); empty
+  // when writes can be tried.
+  virtual std::string unwritable() const { return {}; }
 };
 
 struct StoreError : std::runtime_error {
@@ -38,9 +44,13 @@ struct StoreError : std::runtime_error {
 };
 
 std::unique_ptr<StoreBackend> makeMemoryBackend();
-// SQLite file in WAL mode. A file that is not a readable save is renamed to PATH.corrupt-N and a
-// warning is returned through `warning` before a fresh store starts.
-std::unique_ptr<StoreBackend> makeSqliteBackend(const std::string& path, std::string* warning = nullptr);
+// SQLite file in WAL mode, held for this process alone (PATH.lock; a second game on the same save
+// gets a StoreError naming the file). A file that is not a readable save (damaged, failed
+// checksum, not a save at all) is renamed to PATH.corrupt-N and a warning is returned through
+// `warning` before a fresh store starts. A save that can be read but not written opens, and its
+// backend says why in unwritable(). `vfs` names a registered SQLite VFS (tests inject faults).
+std::unique_ptr<StoreBackend> makeSqliteBackend(const std::string& path, std::string* warning = nullptr,
+                                                const char* vfs = nullptr);
 
 // A page's named text slots: the browser's localStorage, or a map in tests.
 class TextSlots {
@@ -88,8 +98,14 @@ class Store {
   // Writes this frame's changes in one transaction (the world calls it after every frame).
   // On failure the changes stay pending for the next flush and lastError() says why.
   bool flush();
+  // True while saves fail: since the last flush failed, or since opening a save that cannot be
+  // written. Cleared by the next flush that lands.
+  bool failing() const { return failing_; }
+  // Why saves fail, in plain words naming the save; empty while they work.
   const std::string& lastError() const { return lastError_; }
-  size_t pendingChanges() const { return pending_.size(); }
+  // Flushes that failed since the store opened (a later success does not undo them).
+  uint64_t failedFlushes() const { return failedFlushes_; }
+  size_t pendingChanges() const { return dirty_.size(); }
   const std::map<std::string, StoreValue, std::less<>>& all() const { return values_; }
   StoreBackend& backend() { return *backend_; }
 
@@ -97,11 +113,28 @@ class Store {
   std::function<void(std::string_view key, const StoreValue& v)> onWrite;
 
  private:
+  // A key changed since the last flush that landed. Entries stay once made, so a frame that
+  // changes known keys allocates nothing.
+  struct Pending {
+    const StoreValue* value = nullptr;  // into values_; null: deleted
+    bool dirty = false;
+  };
+  // Hashed: looked up on every write of a frame, beside values_.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using PendingMap = std::unordered_map<std::string, Pending, KeyHash, std::equal_to<>>;
   void put(std::string_view key, StoreValue v);
+  void markChanged(std::string_view key, const StoreValue* value);
   std::unique_ptr<StoreBackend> backend_;
   std::map<std::string, StoreValue, std::less<>> values_;
-  std::map<std::string, std::optional<StoreValue>, std::less<>> pending_;
+  PendingMap pending_;
+  std::vector<PendingMap::value_type*> dirty_;  // in order of first change; elements outlive rehashes
+  std::vector<StoreChange> changes_;         // reused by every flush
   std::string lastError_;
+  bool failing_ = false;
+  uint64_t failedFlushes_ = 0;
 };
 
 // Composed keys: decimal text of a 32-bit integer joined to a fixed word, no separator.

@@ -1,23 +1,34 @@
 // The progress save as one text (the browser's localStorage holds text, and one slot write is the
 // only atomic step it offers). Plain ASCII, one key per line:
-//   tickettown-progress 1
+//   tickettown-progress 2
 //   i <key> <decimal>        32-bit int
 //   f <key> <8 hex digits>   32-bit float, its bits (NaN and -0 survive)
 //   s <key> <text>           string
-//   end <number of keys>     a cut-off text is told apart from a short save
-// Keys and strings escape bytes outside '!'..'~' and '%' as %XX, so any bytes round-trip.
+//   end <number of keys> <checksum>
+// The end line tells a cut-off text from a short save; its checksum (16 hex digits, store_hash.h,
+// of every line before it) catches a changed byte. Saves of version 1 have no checksum and load
+// as they are. Keys and strings escape bytes outside '!'..'~' and '%' as %XX, so any bytes
+// round-trip.
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "host/store.h"
+#include "host/store_hash.h"
 
 namespace tt {
 
 namespace {
 
-constexpr std::string_view kHeader = "tickettown-progress 1";
+constexpr std::string_view kHeader = "tickettown-progress 2";
+constexpr std::string_view kHeaderWithoutChecksum = "tickettown-progress 1";
+
+std::string checksumText(std::string_view body) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016" PRIX64, StoreHash().bytes(body).value());
+  return buf;
+}
 
 void escapeInto(std::string& out, std::string_view s) {
   static const char* hex = "0123456789ABCDEF";
@@ -78,15 +89,16 @@ std::string encode(const std::map<std::string, StoreValue, std::less<>>& values)
       out += '\n';
     }
   }
-  out += "end " + std::to_string(values.size()) + "\n";
+  out += "end " + std::to_string(values.size()) + " " + checksumText(out) + "\n";
   return out;
 }
 
 // Fills `values`; on failure says which line and what is wrong.
 bool decode(std::string_view text, std::map<std::string, StoreValue, std::less<>>& values, std::string& why) {
   values.clear();
+  const std::string_view whole = text;
   size_t lineNo = 0;
-  bool ended = false;
+  bool ended = false, checked = false;
   while (!text.empty()) {
     ++lineNo;
     size_t nl = text.find('\n');
@@ -102,15 +114,24 @@ bool decode(std::string_view text, std::map<std::string, StoreValue, std::less<>
     };
     if (ended) return bad("text after the end line");
     if (lineNo == 1) {
-      if (line != kHeader) return bad("not a Ticket Town save");
+      if (line == kHeader) checked = true;
+      else if (line != kHeaderWithoutChecksum) return bad("not a Ticket Town save");
       continue;
     }
     size_t s1 = line.find(' ');
     size_t s2 = s1 == std::string_view::npos ? s1 : line.find(' ', s1 + 1);
     std::string_view kind = line.substr(0, s1);
     if (kind == "end") {
-      if (s1 == std::string_view::npos || line.substr(s1 + 1) != std::to_string(values.size()))
+      const std::string count = std::to_string(values.size());
+      std::string_view rest = s1 == std::string_view::npos ? std::string_view() : line.substr(s1 + 1);
+      if (rest.substr(0, rest.find(' ')) != count) return bad("the key count does not match");
+      if (checked) {
+        std::string_view body = whole.substr(0, size_t(line.data() - whole.data()));
+        if (rest != count + " " + checksumText(body))
+          return bad("the checksum does not match: the save was damaged or changed outside the game");
+      } else if (rest != count) {
         return bad("the key count does not match");
+      }
       ended = true;
       continue;
     }
@@ -186,11 +207,17 @@ class TextSlotBackend final : public StoreBackend {
   bool commit(const std::vector<StoreChange>& changes, std::string& error) override {
     auto next = values_;
     for (const auto& c : changes) {
-      if (c.value) next[c.key] = *c.value;
-      else next.erase(c.key);
+      auto it = next.find(c.key);
+      if (!c.value) {
+        if (it != next.end()) next.erase(it);
+      } else if (it != next.end()) {
+        it->second = *c.value;
+      } else {
+        next.emplace(std::string(c.key), *c.value);
+      }
     }
     if (!slots_->set(name_, encode(next))) {
-      error = "saving to " + describe() + " failed: the page's storage refused the write";
+      error = "the browser refused to store " + name_ + " (its storage for this site is full or turned off)";
       return false;
     }
     values_ = std::move(next);  // only once it is stored: a refused frame stays pending

@@ -244,8 +244,6 @@ World::World(WorldOptions options) : platform_(options.platform) {
 }
 
 World::~World() {
-  for (ComponentRefBase* slot : singleInstanceSlots_)
-    if (slot->world() == this) slot->reset();
   // Components go before the services they might name in their destructors.
   for (auto& s : components_) s.comp.reset();
   deadComponents_.clear();
@@ -632,11 +630,21 @@ GameObject& World::clone(const GameObject& src, Vec3 position, Quat rotation, Ga
   return copy;
 }
 
-void World::registerSingleInstance(ComponentRefBase& slot, Component& c) {
-  if (slot.getBase()) return;  // the first live instance wins
-  slot.set(&c);
-  if (std::find(singleInstanceSlots_.begin(), singleInstanceSlots_.end(), &slot) == singleInstanceSlots_.end())
-    singleInstanceSlots_.push_back(&slot);
+// ---- single instances ------------------------------------------------------------------------------
+
+void World::registerSingleInstance(const void* cls, Component& c) {
+  for (auto& [key, ref] : singleInstances_) {
+    if (key != cls) continue;
+    if (!ref.getBase()) ref.set(&c);  // the first live instance wins
+    return;
+  }
+  singleInstances_.emplace_back(cls, ComponentRefBase(this, c.id()));
+}
+
+Component* World::singleInstance(const void* cls) const {
+  for (const auto& [key, ref] : singleInstances_)
+    if (key == cls) return ref.getBase();
+  return nullptr;
 }
 
 // ---- paths and searches ----------------------------------------------------------------------------
@@ -860,7 +868,8 @@ void World::step(double dt) {
   // 6. after every frame
   dispatchHook(1, &Component::lateUpdate);
 
-  // 7. one transaction for the frame's store writes
+  // 7. one transaction for the frame's store writes. A failed one stays pending for the next
+  // frame; the store keeps why (Store::failing), which the front ends show and sim reports.
   store_->flush();
 }
 

@@ -149,8 +149,14 @@ class World {
   enum class TriggerPhase { Enter, Stay, Exit };
   void reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase phase);
 
-  // Single-instance slots (a class's static handle) are reset when this world goes away.
-  void registerSingleInstance(ComponentRefBase& slot, Component& c);
+  // ---- single instances ----------------------------------------------------------------------
+  // One registered instance per class, kept by the world so that two worlds in one process never
+  // see each other's. The first live one wins; once it is destroyed the next to register takes over.
+  template <class T> void registerSingleInstance(T& c) { registerSingleInstance(&detail::kCastClass<T>, c); }
+  // The registered instance of T in this world, or null.
+  template <class T> T* singleInstance() const {
+    return componentCast<T>(singleInstance(&detail::kCastClass<T>));
+  }
 
   // ---- services ------------------------------------------------------------------------------
   Timers& timers() { return *timers_; }
@@ -158,6 +164,7 @@ class World {
   Physics& physics() { return *physics_; }
   Navigation& navigation() { return *navigation_; }
   Store& store() { return *store_; }
+  const Store& store() const { return *store_; }
   Random& random() { return *random_; }
   Log& log() { return *log_; }
   Analytics& analytics() { return *analytics_; }
@@ -196,6 +203,8 @@ class World {
   void dispatchHook(int list, void (Component::*hook)());
   void ensureStarted(Component& c);
   void startedNow(Component& c);  // its start ran, or it went without one
+  void registerSingleInstance(const void* cls, Component& c);
+  Component* singleInstance(const void* cls) const;
   GameObject& cloneTree(const GameObject& src, GameObject* parent, bool asTemplate,
                         std::vector<std::pair<ObjectId, ObjectId>>& objMap,
                         std::vector<std::pair<ComponentId, ComponentId>>& compMap);
@@ -210,7 +219,8 @@ class World {
   std::vector<ComponentId> pendingStart_;
   std::vector<ObjectId> pendingDestroy_;
   std::vector<ComponentId> pendingRemove_;
-  std::vector<ComponentRefBase*> singleInstanceSlots_;
+  // Single instances by class (the address of detail::kCastClass<T>); a handful, so a plain list.
+  std::vector<std::pair<const void*, ComponentRefBase>> singleInstances_;
   // Destroyed this frame, freed when the next begins (see step()); no handle resolves to them.
   std::vector<std::unique_ptr<GameObject>> deadObjects_;
   std::vector<std::unique_ptr<Component>> deadComponents_;

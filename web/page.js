@@ -75,7 +75,7 @@
 
   window.ticketTown = {
     // {running, hidden, muted, error, frames, steps, hasPlayer, player: {x, y, z}, wallet,
-    //  stick: {pressed, x, y}, canvas: {w, h, ratio}, saveError}
+    //  stick: {pressed, x, y}, canvas: {w, h, ratio}, saveError, saveNotice}
     state() {
       const probe = exported("tt_probe_json");
       if (!probe) return { running: false, loading: true, error: status.className === "error" ? status.textContent : "" };

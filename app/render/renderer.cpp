@@ -12,6 +12,7 @@
 #include "app/render/gl.h"
 #include "app/render/meshes.h"
 #include "app/render/overlay.h"
+#include "app/render/save_notice.h"
 #include "app/render/props.h"
 #include "app/render/fills.h"
 #include "app/render/screen_ui.h"
@@ -290,6 +291,7 @@ void Renderer::draw(const World& world, int widthPx, int heightPx, float pixelRa
   Mat4 screen = Mat4::ortho(0, float(widthPx), float(heightPx), 0, -1, 1);
   drawWorldUi(m.overlay, m.font, world, v, pixelRatio);
   drawHud(m.overlay, m.font, world, widthPx, pixelRatio);
+  drawSaveNotice(m.overlay, m.font, saveNoticeText(world.store()), widthPx, pixelRatio);
   if (stick) drawStick(m.overlay, m.font, *stick, widthPx, heightPx, pixelRatio);
   m.overlay.flush(screen);
   glDepthMask(GL_TRUE);

@@ -104,7 +104,7 @@ void drawHud(Overlay& overlay, const Font& font, const World& world, int w, floa
   auto labels = world.findAllInScene<ScreenLabel>();
   // The wallet leads, wherever its label sits in the scene.
   const ScreenLabel* wallet = nullptr;
-  if (Gamemanager* gm = Gamemanager::inst.get(); gm && &gm->world() == &world) wallet = gm->total_dollar.get();
+  if (Gamemanager* gm = world.singleInstance<Gamemanager>()) wallet = gm->total_dollar.get();
   if (auto it = std::find(labels.begin(), labels.end(), wallet); it != labels.end()) std::rotate(labels.begin(), it, it + 1);
   float y = 14 * ratio;
   bool headline = true;

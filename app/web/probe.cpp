@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/render/save_notice.h"
 #include "app/web/web_app.h"
 #include "core/gamemanager.h"
 #include "host/store.h"
@@ -60,6 +61,8 @@ EMSCRIPTEN_KEEPALIVE const char* tt_probe_json() {
   j += ",\"canvas\":{\"w\":" + std::to_string(app->widthPx) + ",\"h\":" + std::to_string(app->heightPx) +
        ",\"ratio\":" + number(app->pixelRatio) + "}";
   j += ",\"saveError\":" + jsonString(s.isOpen() ? s.storeError() : "");
+  // What the canvas shows while saves fail (empty while they work).
+  j += ",\"saveNotice\":" + jsonString(s.isOpen() ? tt::app::saveNoticeText(s.world().store()) : "");
   return keep(j + "}");
 }
 

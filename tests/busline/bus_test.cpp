@@ -81,6 +81,32 @@ TEST(Bus, SeatsBodyAndBuyPointFollowTheStageCounterAndTheHandOverSendsOnePasseng
   }
 }
 
+// A save from elsewhere, or edited, may hold any counter: it reads as the nearest stage, and the
+// line goes on with buses that park, fill and hand over to the next one.
+TEST(Bus, AStageCounterOutsideTheRangeKeepsTheLineWorking) {
+  struct Case { int stored, stage; };
+  for (Case c : {Case{3, 2}, Case{-1, 0}, Case{1000, 2}}) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored);
+    TestWorld tw;
+    tw.store().setInt(stageKey(0), c.stored);
+    Line1 l = quietLine(tw, 1);
+    tw.advance(kParked);
+    Bus* bus = l.busAt(0);
+    ASSERT_NE(bus, nullptr);
+    EXPECT_FALSE(bus->move) << "parked";
+    EXPECT_EQ(bus->passengersseats, c.stage + 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(bus->upgradedcars[size_t(i)]), i == c.stage) << "body " << i;
+    EXPECT_EQ(l.stops[0].buypoint->activeSelf(), c.stage <= 1);
+    Ref<Bus> first(bus);
+    bus->counter = bus->passengersseats;
+    ASSERT_TRUE(tw.advanceUntil([&] {
+      for (Bus* b : l.buses(tw))
+        if (b != first.get() && b->reservedStop() && !b->move) return true;
+      return false;
+    }, 20)) << "the next bus takes the stop and parks";
+  }
+}
+
 TEST(Bus, RaisingTheStageCounterWhileStandingOpensTheThirdSeatWithinATenthOfASecond) {
   TestWorld tw;
   Line1 l = quietLine(tw, 1);
@@ -226,6 +252,26 @@ TEST(Bus, WithEveryStopTakenWaitsAtTheSpawnPointForOneToFreeUp) {
   EXPECT_TRUE(l.stops[0].stop->isFull);
   EXPECT_EQ(waiting->gameObject().parent(), l.stops[0].object);
   ASSERT_TRUE(tw.advanceUntil([&] { return !waiting->move; }, 10)) << "drives in and parks";
+}
+
+// A slow bus is still on the road when its passenger has paid: the passenger follows the seat
+// to wherever the bus parks and boards, and the bus leaves.
+TEST(Bus, APassengerSeatedOnABusStillDrivingInBoardsWhereItParks) {
+  TestWorld tw;
+  Line1 l = quietLine(tw, 1);
+  l.busTemplate->getComponent<Bus>()->speed = 2;  // parks about 20 s after it appears
+  l.counter.counter->isplayerStay = true;
+  l.stops[0].stop->isplayerStay = true;
+  Customer& c = l.passengerAt(tw, 0.9f);
+  Ref<Customer> alive(&c);
+  ASSERT_TRUE(tw.advanceUntil([&] { return c.cs == Customerstate::third_state; }, 10));
+  Bus* bus = l.busAt(0);
+  ASSERT_NE(bus, nullptr);
+  Ref<Bus> busRef(bus);
+  ASSERT_TRUE(bus->move) << "the bus is still driving in when its passenger has paid";
+  ASSERT_TRUE(tw.advanceUntil([&] { return !alive; }, 30)) << "reaches its bus and boards";
+  ASSERT_TRUE(busRef);
+  EXPECT_EQ(bus->counter, 1);
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ GameObject& busTemplate(TestWorld& tw, const std::string& name, int seats, bool 
   bus.total_passenger = &tw.add<WorldLabel>(total);
   bus.passengercountText = &text;
   if constexpr (std::is_same_v<B, Bus>) {
+    bus.passengersseats = 2;  // stage 0's seats, until the bus reads its stop's counter
     bus.upgradedcars = bodies;
     bus.passengerSeat = seatObjs;
   } else {

@@ -155,5 +155,40 @@ TEST(PassengerPawner, WaitsForAnOpenSeatBeforeItsBatch) {
   EXPECT_EQ(passengers.count(), 2);
 }
 
+// Calls that arrive while a spawner waits make their bus or passenger at once and count against
+// the batch it makes later, so the line ends with one bus per stop and one passenger per seat.
+TEST(BusSpawner, ABusAskedForWhileWaitingCountsAgainstTheBatch) {
+  TestWorld tw;
+  Line1 l = buildLine1(tw, 1);
+  l.stops[0].object->setActive(false);
+  Creations buses(tw, "Bus");
+  tw.advance(2);
+  l.busSpawner->Bus();  // a buy point completes: one bus, then its stop is shown
+  l.stops[0].object->setActive(true);
+  tw.advance(5);
+  EXPECT_EQ(buses.count(), 1);
+  EXPECT_EQ(l.busSpawner->busstopCount, 0);
+  EXPECT_FALSE(l.busSpawner->isInvoking("Bus"));
+  EXPECT_TRUE(l.pawnerObject->activeSelf()) << "the batch is complete, so the passengers come";
+  EXPECT_TRUE(l.stops[0].stop->isFull);
+}
+
+TEST(PassengerPawner, APassengerAskedForWhileWaitingCountsAgainstTheBatch) {
+  TestWorld tw;
+  Line1 l = buildLine1(tw, 1);
+  l.busSpawner->passengerSpawner = {};
+  Creations passengers(tw, "Passenger");
+  l.pawnerObject->setActive(true);  // shown before any bus has opened its seats
+  tw.advance(0.5);
+  l.pawner->PassengerCustomer();
+  ASSERT_EQ(passengers.count(), 1);
+  EXPECT_EQ(l.passengers(tw).back()->getComponent<SplineFollower>()->position, 0.8f)
+      << "it belongs to the first batch";
+  tw.advance(8);  // the bus opens 2 seats at 1.1 s
+  EXPECT_EQ(passengers.count(), 2);
+  EXPECT_EQ(l.pawner->passengerseats, 0);
+  EXPECT_FALSE(l.pawner->firsttime);
+}
+
 }  // namespace
 }  // namespace tt::test

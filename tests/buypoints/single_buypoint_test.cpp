@@ -63,7 +63,7 @@ TEST(SingleBuypoint, EmptyMirrorChangesNothing) {
 
 TEST(SingleBuypoint, TicksBetweenMirrorRefreshesNeverOverdrawTheWallet) {
   // Two fast zones drain a wallet of 3 within one frame; the mirror still shows 3 until the next
-  // frame, so later ticks lower the owed amounts without charging.
+  // frame, and the ticks after the third find the stored wallet empty and change nothing.
   TestWorld w;
   addWallet(w, 3);
   auto a = addZone<Simple_Buypoints>(w, 1, 500);
@@ -73,8 +73,7 @@ TEST(SingleBuypoint, TicksBetweenMirrorRefreshesNeverOverdrawTheWallet) {
   b.bp->StartSpend();
   w.advance(1);
   int32_t ticks = (500 - a.bp->purchaseAmount) + (500 - b.bp->purchaseAmount);
-  EXPECT_GT(ticks, 3);
-  EXPECT_LT(ticks, 20) << "ticks stop once the mirror shows 0";
+  EXPECT_EQ(ticks, 3) << "the prices fall by exactly what was paid";
   EXPECT_EQ(wallet(w), 0);
 }
 
@@ -173,6 +172,21 @@ TYPED_TEST(EveryKind, CompletingTickChargesStoresAndUnlocks) {
   w.advance(4);
   EXPECT_FALSE(zone) << "the zone is gone";
   EXPECT_EQ(wallet(w), 100 - KindExpect<TypeParam>::charged) << "no tick after completion";
+}
+
+TYPED_TEST(EveryKind, EmptyStoredWalletChangesNothingWhileTheMirrorLags) {
+  // A fast zone runs about three ticks a frame; the mirror shows 2 for the whole first frame.
+  TestWorld w;
+  addWallet(w, 2);
+  auto z = addZone<TypeParam>(w, 3, 300);
+  w.frame();
+  z.bp->StartSpend();
+  w.advance(1);
+  EXPECT_EQ(z.bp->purchaseAmount, 298);
+  EXPECT_EQ(w.store().getInt("3PurchaseAmount", -1), 298);
+  EXPECT_EQ(w.store().getFloat("3Spendamount", -1), 2.0f);
+  EXPECT_EQ(z.label->text, "298");
+  EXPECT_EQ(wallet(w), 0);
 }
 
 TEST(Simple_Buypoints, HidesAtOnceAndIsRemovedAfterSevenTenths) {

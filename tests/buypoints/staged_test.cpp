@@ -131,6 +131,28 @@ TEST(Staged, TickIntervalForOwed100And101And501) {
   checkIntervals<StopForIntervals>("BusStops");
 }
 
+// At 0.0001 s about 166 ticks run in one frame while the mirror still shows the wallet of 10.
+template <class Scene>
+void checkPaysOnlyWhatTheWalletHolds(const char* what) {
+  TestWorld w;
+  addWallet(w, 10);
+  Scene s(w, {600, 1000, 1000}, false);
+  auto& owed = s.bp ? s.bp->purchaseAmount : s.stop->purchaseAmount;
+  auto* self = s.bp ? static_cast<Component*>(s.bp) : s.stop;
+  int32_t serial = s.bp ? s.bp->sr_number[0] : s.stop->sr_number[0];
+  w.frame();
+  self->callMethod("StartSpend");
+  w.advance(1);
+  EXPECT_EQ(owed[0], 590) << what;
+  EXPECT_EQ(w.store().getInt(std::to_string(serial) + "PurchaseAmount", -1), 590) << what;
+  EXPECT_EQ(wallet(w), 0) << what;
+}
+
+TEST(Staged, EmptyStoredWalletChangesNothingWhileTheMirrorLags) {
+  checkPaysOnlyWhatTheWalletHolds<LabForIntervals>("Buypoints");
+  checkPaysOnlyWhatTheWalletHolds<StopForIntervals>("BusStops");
+}
+
 TEST(Staged, LoweredIntervalStaysForLaterVisits) {
   TestWorld w;
   addWallet(w, 100000);
@@ -326,19 +348,75 @@ TEST(BusStops, RestartResumesOrFinishesUpgrades) {
     EXPECT_EQ(wallet(*run), 39);
   }
   {
-    // Fully upgraded: the buy point is hidden at start, and a visit pays nothing.
+    // Fully upgraded, without the flag of the third serial: the buy point keeps its scene state,
+    // and a visit pays nothing.
     TestWorld first;
     first.store().setInt("Currentobject6", 2);
+    first.store().setString("31Unlocked", "True");
     auto run = first.restart();
     addWallet(*run, 40);
     StopScene s(*run, {10, 30}, false);
     run->frame();
-    EXPECT_FALSE(s.buypoint->activeSelf());
+    EXPECT_TRUE(s.buypoint->activeSelf()) << "no bus has hidden it yet";
     s.stop->StartSpend();
     run->advance(1);
     EXPECT_EQ(wallet(*run), 40);
     EXPECT_EQ(s.stage(), 2);
     EXPECT_EQ(s.passengers(), 0);
+  }
+}
+
+TEST(BusStops, RestartAtTheLastStageHidesTheBuyPointByTheFlagOrByTheBus) {
+  struct Case { std::vector<int32_t> serials; bool withBus; bool hiddenAtStart; bool hiddenAfterUpgrade; };
+  // Serial 2 equal to serial 1 finds the flag of upgrade 1; otherwise the bus's first Upgrade,
+  // 0.1 s after it starts, hides it.
+  for (Case c : {Case{{30, 31, 31}, false, true, true}, Case{{30, 31, 32}, true, false, true},
+                 Case{{30, 31, 32}, false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "serial 2 = " << c.serials[2] << ", bus " << c.withBus);
+    TestWorld first;
+    first.store().setInt("Currentobject6", 2);
+    first.store().setString("30Unlocked", "True");
+    first.store().setString("31Unlocked", "True");
+    auto run = first.restart();
+    addWallet(*run, 40);
+    StopScene s(*run, {10, 30}, c.withBus, c.serials);
+    run->frame();
+    EXPECT_EQ(!s.buypoint->activeSelf(), c.hiddenAtStart);
+    run->advance(0.15);
+    EXPECT_EQ(!s.buypoint->activeSelf(), c.hiddenAfterUpgrade);
+  }
+}
+
+// A counter outside 0..2 in the save reads as the nearest stage: below 0 the stop sells upgrade 0
+// again and its completion stores a sound counter; above 2 it is fully upgraded.
+TEST(BusStops, AStoredCounterOutsideTheRangeReadsAsTheNearestStage) {
+  {
+    TestWorld first;
+    first.store().setInt("Currentobject6", -1);
+    first.store().setInt("30PurchaseAmount", 2);
+    auto run = first.restart();
+    addWallet(*run, 40);
+    StopScene s(*run, {10, 30}, false);
+    run->frame();
+    EXPECT_EQ(s.stop->stage(), 0);
+    EXPECT_EQ(s.stop->purchaseAmount[0], 2) << "the stored owed amount of upgrade 0";
+    s.stop->StartSpend();
+    ASSERT_TRUE(run->advanceUntil([&] { return s.stage() == 1; }, 1));
+    EXPECT_EQ(wallet(*run), 38);
+    EXPECT_EQ(run->store().getInt("31PurchaseAmount", -1), 30);
+  }
+  {
+    TestWorld first;
+    first.store().setInt("Currentobject6", 5);
+    auto run = first.restart();
+    addWallet(*run, 40);
+    StopScene s(*run, {10, 30}, false);
+    run->frame();
+    EXPECT_EQ(s.stop->stage(), 2);
+    s.stop->StartSpend();
+    run->advance(1);
+    EXPECT_EQ(wallet(*run), 40) << "nothing left to buy";
+    EXPECT_EQ(s.stage(), 5) << "the save is left as it was";
   }
 }
 

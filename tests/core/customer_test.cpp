@@ -51,6 +51,27 @@ TEST(Customer, QueuesOnlyBehindACustomerInTheSameState) {
   }
 }
 
+// Two customers sent off in the same frame stand side by side, each inside the other's back
+// volume: the one behind waits and the other walks on, on one path or on two that share a start.
+TEST(Customer, TwoSideBySideDoNotWaitForEachOther) {
+  for (bool fork : {false, true}) {
+    SCOPED_TRACE(fork ? "paths that share a start" : "one path");
+    TestWorld tw;
+    Line1 l = quietLine(tw);
+    Customer& a = l.passengerAt(tw, 0.5f);
+    Customer& b = l.passengerAt(tw, 0.5f);
+    if (fork) follower(b).setPath(&addPath(tw, "Fork", {{-20, 0, 0}, {-10, 0, 0}, {-10, 0, 20}}, l.town));
+    tw.frame();
+    a.onetimecollision = b.onetimecollision = true;  // the counter plays no part here
+    follower(b).setPosition(fork ? 0.25f : 0.5f);  // both 10 units along, at x = -10
+    tw.advance(6);
+    float walkedA = distance(a.gameObject().position(), {-10, 0, 0});
+    float walkedB = distance(b.gameObject().position(), {-10, 0, 0});
+    EXPECT_GT(std::max(walkedA, walkedB), 5.0f) << "one of them walks on";
+    EXPECT_GT(std::min(walkedA, walkedB), 2.0f) << "and the other follows";
+  }
+}
+
 TEST(Customer, ResumesOneSecondAfterTheOneAheadMovesOff) {
   TestWorld tw;
   Line1 l = quietLine(tw);

@@ -47,12 +47,12 @@ TEST(Wallet, LabelAndMirrorFollowTheStoreEveryFrame) {
 
 TEST(Wallet, FirstInstanceRegistersAndALaterOneStillRefreshes) {
   Wallet s;
-  EXPECT_EQ(Gamemanager::inst.get(), &s.gm);
+  EXPECT_EQ(s.w.world().singleInstance<Gamemanager>(), &s.gm);
   GameObject& o = s.w.object("Second");
   auto& second = s.w.add<Gamemanager>(o);
   auto& label2 = s.w.add<ScreenLabel>(o);
   second.total_dollar = &label2;
-  EXPECT_EQ(Gamemanager::inst.get(), &s.gm);
+  EXPECT_EQ(s.w.world().singleInstance<Gamemanager>(), &s.gm);
 
   s.w.store().setInt("totaldollar", 42);
   s.w.frame();
@@ -63,7 +63,7 @@ TEST(Wallet, FirstInstanceRegistersAndALaterOneStillRefreshes) {
   s.w.world().destroy(&s.gm.gameObject());
   GameObject& o3 = s.w.object("Third");
   auto& third = s.w.add<Gamemanager>(o3);
-  EXPECT_EQ(Gamemanager::inst.get(), &third);
+  EXPECT_EQ(s.w.world().singleInstance<Gamemanager>(), &third);
 }
 
 // The saved format: a composed key is the plain decimal number (minus sign, no grouping) joined to

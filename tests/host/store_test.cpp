@@ -1,6 +1,7 @@
 // Progress store: typed values, defaults, one transaction per frame, and saves that survive
 // restarts, crashes and damaged files.
 #include "host/store.h"
+#include "tests/host/save_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -18,44 +19,8 @@
 
 namespace fs = std::filesystem;
 using namespace tt;
+using namespace tt::test;
 
-namespace {
-
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A valid SQLite file in a shape the game does not write.
-void makeDatabase(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
-// A fresh folder per test, removed afterwards.
-class SaveFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tt-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    path_ = (dir_ / "progress.db").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Store open(std::string* warning = nullptr) { return Store(makeSqliteBackend(path_, warning)); }
-
-  fs::path dir_;
-  std::string path_;
-};
-
-}  // namespace
 
 TEST_F(SaveFolder, FreshStoreReadsTheDefaultsOfEachRead) {
   for (int backend = 0; backend < 2; ++backend) {
@@ -89,26 +54,29 @@ TEST(Store, KeyReadAsAnotherTypeYieldsTheDefault) {
   EXPECT_EQ(s.getString("i"), "True");
 }
 
-// Records what reaches the back end; can be told to fail.
+// Records what reaches the back end (key and value, or none for a delete); can be told to fail.
+using Commit = std::map<std::string, std::optional<StoreValue>>;
 class RecordingBackend : public StoreBackend {
  public:
-  std::vector<std::vector<StoreChange>>* commits;
+  std::vector<Commit>* commits;
   bool* failing;
-  RecordingBackend(std::vector<std::vector<StoreChange>>* c, bool* f) : commits(c), failing(f) {}
+  RecordingBackend(std::vector<Commit>* c, bool* f) : commits(c), failing(f) {}
   std::map<std::string, StoreValue, std::less<>> load() override { return {}; }
   bool commit(const std::vector<StoreChange>& changes, std::string& error) override {
     if (*failing) {
       error = "disk full";
       return false;
     }
-    commits->push_back(changes);
+    Commit& c = commits->emplace_back();
+    for (const StoreChange& ch : changes)
+      c[std::string(ch.key)] = ch.value ? std::optional<StoreValue>(*ch.value) : std::nullopt;
     return true;
   }
   std::string describe() const override { return "recording"; }
 };
 
 TEST(Store, FlushCommitsAFramesChangesInOneTransactionAndRetriesAfterAFailure) {
-  std::vector<std::vector<StoreChange>> commits;
+  std::vector<Commit> commits;
   bool failing = false;
   Store s(std::make_unique<RecordingBackend>(&commits, &failing));
   int writes = 0;
@@ -121,7 +89,7 @@ TEST(Store, FlushCommitsAFramesChangesInOneTransactionAndRetriesAfterAFailure) {
   EXPECT_EQ(s.getInt("totaldollar"), 9);  // readable before any flush
   EXPECT_TRUE(s.flush());
   ASSERT_EQ(commits.size(), 1u);
-  EXPECT_EQ(commits[0].size(), 3u);
+  EXPECT_EQ(commits[0], (Commit{{"totaldollar", 9}, {"3Spendamount", 1.0f}, {"3Unlocked", std::string("True")}}));
 
   s.setInt("totaldollar", 9);  // unchanged: traced, but nothing to save
   EXPECT_EQ(writes, 5);
@@ -129,18 +97,30 @@ TEST(Store, FlushCommitsAFramesChangesInOneTransactionAndRetriesAfterAFailure) {
   EXPECT_TRUE(s.flush());
   EXPECT_EQ(commits.size(), 1u);  // a frame without changes opens no transaction
 
+  EXPECT_FALSE(s.failing());
   failing = true;
   s.setInt("totaldollar", 8);
+  s.deleteKey("3Unlocked");
   EXPECT_FALSE(s.flush());
+  EXPECT_TRUE(s.failing());
   EXPECT_NE(s.lastError().find("disk full"), std::string::npos);
   EXPECT_EQ(s.getInt("totaldollar"), 8);
-  EXPECT_EQ(s.pendingChanges(), 1u);
+  EXPECT_EQ(s.pendingChanges(), 2u);
+  s.setInt("totaldollar", 7);  // a key already pending is sent once, with its last value
+  EXPECT_FALSE(s.flush());
+  EXPECT_EQ(s.failedFlushes(), 2u);
   failing = false;
   s.setFloat("3Spendamount", 2);
-  EXPECT_TRUE(s.flush());  // both the failed frame's change and the new one land
+  s.setString("3Unlocked", "True");  // deleted, then written again before anything landed
+  EXPECT_TRUE(s.flush());  // the failed frames' changes and the new ones land together
   ASSERT_EQ(commits.size(), 2u);
-  EXPECT_EQ(commits[1].size(), 2u);
+  EXPECT_EQ(commits[1], (Commit{{"totaldollar", 7}, {"3Spendamount", 2.0f}, {"3Unlocked", std::string("True")}}));
+  EXPECT_FALSE(s.failing());
   EXPECT_TRUE(s.lastError().empty());
+  EXPECT_EQ(s.failedFlushes(), 2u) << "a later success does not undo a failure";
+  s.deleteKey("3Unlocked");
+  EXPECT_TRUE(s.flush());
+  EXPECT_EQ(commits[2], (Commit{{"3Unlocked", std::nullopt}}));
 }
 
 TEST_F(SaveFolder, ValuesSurviveCloseAndReopen) {
@@ -224,6 +204,11 @@ TEST_F(SaveFolder, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
          writeBytes(path_, bytes.substr(0, bytes.size() / 2));
        }},
       {"short header", [&] { writeBytes(path_, "SQLite format 3"); }},
+      {"one byte", [&] { writeBytes(path_, "x"); }},
+      {"value changed outside the game", [&] {
+         makeGoodSave();
+         makeDatabase(path_, "UPDATE progress SET value = 'zzz' WHERE key = '7Name'");
+       }},
       {"other program's database", [&] { makeDatabase(path_, "CREATE TABLE scores (name TEXT, points INT)"); }},
       {"other columns", [&] { makeDatabase(path_, "CREATE TABLE progress (key TEXT, amount INT)"); }},
       {"unknown value type", [&] {
@@ -372,6 +357,11 @@ TEST(BrowserSave, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
   }
   const std::string saved = good.slots.at("tickettown.progress");
   const std::string withoutEnd = saved.substr(0, saved.rfind("end "));
+  auto changed = [](std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
   struct Case { const char* name; std::string text; };
   const Case cases[] = {
       {"garbage", "{\"totaldollar\": 50}"},
@@ -386,6 +376,9 @@ TEST(BrowserSave, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
       {"unknown kind", "tickettown-progress 1\nb x 1\nend 1\n"},
       {"key twice", "tickettown-progress 1\ni x 1\ni x 2\nend 2\n"},
       {"text after the end", saved + "i x 1\n"},
+      {"a changed digit", changed(saved, "totaldollar 50", "totaldollar 59")},
+      {"a changed key", changed(saved, "1Unlocked", "2Unlocked")},
+      {"checksum missing", withoutEnd + "end 3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,6 +403,22 @@ TEST(BrowserSave, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
   }
 }
 
+TEST(BrowserSave, SavesWithoutAChecksumStillLoad) {
+  Page page;
+  page.slots["tickettown.progress"] = "tickettown-progress 1\ni totaldollar 50\ns 1Unlocked True\nend 2\n";
+  std::string warning;
+  {
+    Store s = openPage(page, &warning);
+    EXPECT_TRUE(warning.empty()) << warning;
+    EXPECT_EQ(s.getInt("totaldollar"), 50);
+    EXPECT_EQ(s.getString("1Unlocked"), "True");
+    s.setInt("totaldollar", 40);
+  }
+  EXPECT_EQ(page.slots.at("tickettown.progress").rfind("tickettown-progress 2\n", 0), 0u) << "rewritten with one";
+  EXPECT_EQ(openPage(page, &warning).getInt("totaldollar"), 40);
+  EXPECT_TRUE(warning.empty()) << warning;
+}
+
 TEST(BrowserSave, RefusedWritesLoseNothing) {
   Page page;
   Store s = openPage(page);
@@ -419,10 +428,13 @@ TEST(BrowserSave, RefusedWritesLoseNothing) {
   s.setInt("totaldollar", 4);
   s.setString("1Unlocked", "True");
   EXPECT_FALSE(s.flush());
-  EXPECT_NE(s.lastError().find("refused"), std::string::npos) << s.lastError();
+  EXPECT_TRUE(s.failing());
+  EXPECT_NE(s.lastError().find("refused to store tickettown.progress"), std::string::npos) << s.lastError();
   EXPECT_EQ(s.pendingChanges(), 2u);
+  EXPECT_EQ(openPage(page).getInt("totaldollar"), 5) << "what was saved before stays as it was";
   page.refuse = false;
   EXPECT_TRUE(s.flush()) << "the refused frame lands with the next one";
+  EXPECT_FALSE(s.failing());
   EXPECT_EQ(openPage(page).getString("1Unlocked"), "True");
 
   // An unreadable save that cannot be kept aside is left exactly as it is.

@@ -129,22 +129,34 @@ TEST(Lifecycle, StartOfACloneSeesFieldsSetRightAfterTheClone) {
 
 struct Single : ComponentT<Single> {
   static constexpr const char* kTypeName = "Single";
-  static inline Ref<Single> inst;
-  void awake() override { world().registerSingleInstance(inst, *this); }
+  void awake() override { world().registerSingleInstance(*this); }
+};
+struct OtherSingle : ComponentT<OtherSingle> {
+  static constexpr const char* kTypeName = "OtherSingle";
+  void awake() override { world().registerSingleInstance(*this); }
 };
 
 TEST(Lifecycle, SingleInstanceFirstLiveWins) {
-  {
-    TestWorld t;
-    auto& a = t.add<Single>(t.object("A"));
-    t.add<Single>(t.object("B"));
-    EXPECT_EQ(Single::inst.get(), &a);
-    t.world().destroy(&a.gameObject());
-    EXPECT_EQ(Single::inst.get(), nullptr);
-    auto& c = t.add<Single>(t.object("C"));
-    EXPECT_EQ(Single::inst.get(), &c) << "a dead instance does not block a new one";
-  }
-  EXPECT_EQ(Single::inst.get(), nullptr) << "the handle forgets a world that is gone";
+  TestWorld t;
+  EXPECT_EQ(t.world().singleInstance<Single>(), nullptr);
+  auto& a = t.add<Single>(t.object("A"));
+  t.add<Single>(t.object("B"));
+  auto& other = t.add<OtherSingle>(t.object("O"));
+  EXPECT_EQ(t.world().singleInstance<Single>(), &a);
+  EXPECT_EQ(t.world().singleInstance<OtherSingle>(), &other) << "one slot per class";
+  t.world().destroy(&a.gameObject());
+  EXPECT_EQ(t.world().singleInstance<Single>(), nullptr);
+  auto& c = t.add<Single>(t.object("C"));
+  EXPECT_EQ(t.world().singleInstance<Single>(), &c) << "a dead instance does not block a new one";
+}
+
+TEST(Lifecycle, SingleInstancesBelongToTheirWorld) {
+  TestWorld first, second;
+  auto& a = first.add<Single>(first.object("A"));
+  EXPECT_EQ(second.world().singleInstance<Single>(), nullptr) << "another world's instance is not ours";
+  auto& b = second.add<Single>(second.object("B"));
+  EXPECT_EQ(first.world().singleInstance<Single>(), &a);
+  EXPECT_EQ(second.world().singleInstance<Single>(), &b);
 }
 
 // ---- destroy ------------------------------------------------------------------------------------

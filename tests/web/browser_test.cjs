@@ -295,6 +295,55 @@ async function testWithoutStorage(browser, url, out) {
   }
 }
 
+// The browser refuses to store the save mid-game (quota full, storage turned off): the page says
+// progress is not being saved, what was saved stays as it was, and once storage takes writes
+// again the game saves what it kept meanwhile and the notice goes.
+async function testRefusedStorage(browser, url, out) {
+  const context = await browser.newContext({ viewport: { width: PHONE.width, height: PHONE.height },
+    deviceScaleFactor: PHONE.ratio, isMobile: true, hasTouch: true });
+  await context.addInitScript(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (window.ttRefuseSaves && key === "tickettown.progress") throw new DOMException("full", "QuotaExceededError");
+      return setItem.call(this, key, value);
+    };
+  });
+  const page = await context.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(String(e)));
+  const storedWallet = () => page.evaluate(() => {
+    const m = /\ni totaldollar (-?\d+)\n/.exec(localStorage.getItem("tickettown.progress") || "");
+    return m ? Number(m[1]) : null;
+  });
+  try {
+    await page.goto(url + "?test");
+    await waitForGame(page);
+    check(await page.evaluate(() => window.ticketTown.setWallet(1234)), "the wallet is saved while storage works");
+    let s = await waitFrames(page, 5);
+    check(s.saveNotice === "", "no notice while saves work", s.saveNotice);
+
+    await page.evaluate(() => { window.ttRefuseSaves = true; });
+    check(await page.evaluate(() => window.ticketTown.setWallet(999)) === false, "a refused write is reported as failed");
+    s = await waitFrames(page, 30);
+    check(/^progress is not being saved: .*refused to store tickettown\.progress/.test(s.saveNotice),
+      "the page says progress is not being saved, and why", s.saveNotice);
+    check(s.wallet === 999, "the game goes on with what it kept", s.wallet);
+    check(await storedWallet() === 1234, "what was saved before stays as it was", await storedWallet());
+    await page.screenshot({ path: path.join(out, "save-refused.png") });
+
+    await page.evaluate(() => { window.ttRefuseSaves = false; });
+    s = await waitFrames(page, 10);
+    check(s.saveNotice === "", "the notice goes once saves land again", s.saveNotice);
+    check(await storedWallet() === 999, "and the change kept meanwhile is saved", await storedWallet());
+    await page.reload();
+    s = await waitForGame(page);
+    check(s.wallet === 999, "it comes back after a reload", s.wallet);
+    check(pageErrors.length === 0, "and no script errors", pageErrors);
+  } finally {
+    await context.close();
+  }
+}
+
 // Frame times over 600 frames of the town seen from the spawn (counter, queue, buses in view).
 // Figures only.
 async function measureFrameTimes(browser, url, out, ratio) {
@@ -328,6 +377,7 @@ async function main() {
     else {
       await testPage(browser, url, o.out);
       await testWithoutStorage(browser, url, o.out);
+      await testRefusedStorage(browser, url, o.out);
     }
   } finally {
     await browser.close();

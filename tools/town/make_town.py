@@ -162,7 +162,8 @@ def bus_templates():
         visual(body, "box", sizes[i], shades[i], "bus")
     for i in range(4):
         b.child(f"Seat{i}", seat_at[i], active=False).add("PassengerSeats")
-    b.add("Bus", mindistance=0.3, speed=12, animDuration=0.5,
+    # passengersseats: the stage-0 seat count, what the bus holds before it reads its stop's stage.
+    b.add("Bus", mindistance=0.3, speed=12, animDuration=0.5, passengersseats=2,
           upgradedcars=[f"./Body{i}" for i in range(3)], passengerSeat=[f"./Seat{i}" for i in range(4)],
           **count_labels(b))
     # Lines 2 and 3: one body (the first child, hidden at the exit), seats all open.
