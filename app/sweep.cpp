@@ -43,8 +43,12 @@ std::string scaleName(double s) {
 std::string csvField(const std::string& s) {
   if (s.find_first_of(",\"\n") == std::string::npos) return s;
   std::string out = "\"";
-  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+  for (char c : s) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
 }
 
 std::string number(double v) {
@@ -55,7 +59,15 @@ std::string number(double v) {
 
 std::string xml(const std::string& s) {
   std::string out;
-  for (char c : s) out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : c == '"' ? "&quot;" : std::string(1, c);
+  for (char c : s) {
+    switch (c) {
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '&': out.append("&amp;"); break;
+      case '"': out.append("&quot;"); break;
+      default: out.push_back(c);
+    }
+  }
   return out;
 }
 
@@ -145,19 +157,29 @@ std::vector<SweepRow> runSweep(const std::vector<SweepRunSpec>& specs, double se
 std::string sweepCsv(const std::vector<SweepRow>& rows) {
   std::set<std::string> areas = areasOf(rows);
   std::string out = "scene,variant,seed,wallet,collected,spent,purchases,purchase_times";
-  for (const std::string& a : areas) out += "," + csvField("served " + a);
-  out += ",error\n";
+  auto field = [&](const std::string& v) {
+    out.push_back(',');
+    out.append(v);
+  };
+  for (const std::string& a : areas) field(csvField("served " + a));
+  field("error\n");
   for (const SweepRow& r : rows) {
     std::string times;
-    for (const Purchase& p : r.purchases) times += (times.empty() ? "" : " ") + p.key + "@" + number(p.time);
-    out += csvField(r.spec.source) + "," + csvField(r.spec.variant) + "," + std::to_string(r.spec.seed) + "," +
-           std::to_string(r.wallet) + "," + std::to_string(r.collected) + "," + std::to_string(r.spent) + "," +
-           std::to_string(r.purchases.size()) + "," + csvField(times);
+    for (const Purchase& p : r.purchases) {
+      if (!times.empty()) times.push_back(' ');
+      times.append(p.key).append("@").append(number(p.time));
+    }
+    out.append(csvField(r.spec.source));
+    for (const std::string& v : {csvField(r.spec.variant), std::to_string(r.spec.seed), std::to_string(r.wallet),
+                                 std::to_string(r.collected), std::to_string(r.spent),
+                                 std::to_string(r.purchases.size()), csvField(times)})
+      field(v);
     for (const std::string& a : areas) {
       auto it = r.served.find(a);
-      out += "," + std::to_string(it == r.served.end() ? 0 : it->second);
+      field(std::to_string(it == r.served.end() ? 0 : it->second));
     }
-    out += "," + csvField(r.error) + "\n";
+    field(csvField(r.error));
+    out.push_back('\n');
   }
   return out;
 }
