@@ -125,11 +125,12 @@ class Component {
   bool alive_ = true;
   bool removeRequested_ = false;
   uint32_t hookBits_ = 0;  // hookBits(), kept at addComponent
-  // componentCast's answers for the two classes asked last (a component never changes class;
-  // game code often asks one object for two classes in turn).
+  // componentCast's answers for the classes asked last, newest first (a component never changes
+  // class; game code asks the objects it meets for a handful of classes in turn).
   template <class T> friend T* componentCast(Component* c);
-  const void* castClass_[2] = {nullptr, nullptr};
-  bool castFits_[2] = {false, false};
+  static constexpr int kCastMemo = 4;
+  const void* castClass_[kCastMemo] = {};
+  bool castFits_[kCastMemo] = {};
 };
 
 namespace detail {
@@ -143,12 +144,16 @@ T* componentCast(Component* c) {
   if (!c) return nullptr;
   const void* asked = &detail::kCastClass<T>;
   if (c->castClass_[0] != asked) {
-    if (c->castClass_[1] != asked) {  // forget the older answer
-      c->castClass_[1] = asked;
-      c->castFits_[1] = dynamic_cast<T*>(c) != nullptr;
+    int i = 1;
+    while (i < Component::kCastMemo - 1 && c->castClass_[i] != asked) ++i;
+    if (c->castClass_[i] != asked) {  // forget the oldest answer
+      c->castClass_[i] = asked;
+      c->castFits_[i] = dynamic_cast<T*>(c) != nullptr;
     }
-    std::swap(c->castClass_[0], c->castClass_[1]);
-    std::swap(c->castFits_[0], c->castFits_[1]);
+    for (; i > 0; --i) {  // to the front
+      std::swap(c->castClass_[i], c->castClass_[i - 1]);
+      std::swap(c->castFits_[i], c->castFits_[i - 1]);
+    }
   }
   return c->castFits_[0] ? static_cast<T*>(c) : nullptr;
 }
