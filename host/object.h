@@ -95,6 +95,7 @@ class GameObject {
   bool wasActive_ = false;   // last known activeInHierarchy, for enable / disable hooks
   int bodyCount_ = 0;        // rigid bodies and character movers on this object (see Physics)
   uint32_t hookBits_ = 0;    // union of its live components' hook bits
+  uint32_t triggerMask_ = 0; // bit i: components_[i] (i < 32) has a trigger hook
   uint64_t poseStamp_ = 0;
   // World pose, remembered until any pose in the world changes (World::poseEpoch_): physics and
   // the game ask for the same poses many times between two moves.

@@ -341,6 +341,7 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   obj.components_.push_back(comp.id_);
   uint32_t bits = comp.hookBits_ = comp.hookBits();
   obj.hookBits_ |= bits;
+  if ((bits & kHookTrigger) && obj.components_.size() <= 32) obj.triggerMask_ |= 1u << (obj.components_.size() - 1);
   if ((bits & kHookTrigger) && !obj.template_) ++unstartedTriggerHooks_;  // templates never start
   if (bits & kHookUpdate) hookLists_[0].push_back(comp.id_);
   if (bits & kHookLateUpdate) hookLists_[1].push_back(comp.id_);
@@ -449,8 +450,12 @@ void World::removeComponentNow(Component& c) {
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
   o.hookBits_ = 0;
-  for (ComponentId cid : o.components_)
-    if (Component* rest = get(cid)) o.hookBits_ |= rest->hookBits_;
+  o.triggerMask_ = 0;
+  for (size_t i = 0; i < o.components_.size(); ++i)
+    if (Component* rest = get(o.components_[i])) {
+      o.hookBits_ |= rest->hookBits_;
+      if ((rest->hookBits_ & kHookTrigger) && i < 32) o.triggerMask_ |= 1u << i;
+    }
   uint32_t index = c.id_.index;
   deadComponents_.push_back(std::move(components_[index].comp));
   ++components_[index].gen;
@@ -807,7 +812,11 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   }
   GameObject* o = &other;
   bool ran = false;  // game code ran since the receiver and the other object were last checked
+  // Until game code first runs every listed component is alive, so those without a trigger hook
+  // (most) are passed over without a look; after that each one is looked up, as it may be gone.
+  uint32_t pass = n <= 32 ? ~receiver.triggerMask_ : 0;
   for (size_t i = 0; i < n; ++i) {
+    if (i < 32 && (pass & (1u << i))) continue;
     Component* c = get(list[i]);
     if (!c) return;
     if (ran) {
@@ -820,9 +829,11 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
     if (!c->started_ && c->alive_) {
       ensureStarted(*c);
       ran = true;
+      pass = 0;
     }
     if (!c->alive_ || !(c->hookBits_ & phaseBit)) continue;  // the base hook does nothing
     ran = true;
+    pass = 0;
     switch (phase) {
       case TriggerPhase::Enter: c->onTriggerEnter(*o); break;
       case TriggerPhase::Stay: c->onTriggerStay(*o); break;
