@@ -145,6 +145,10 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
   };
   for (const Aabb* f : floors) fill({f->min.x, f->min.z, f->max.x, f->max.z}, 1);
   for (const Aabb* o : obstacles) fill({o->min.x - r, o->min.z - r, o->max.x + r, o->max.z + r}, 0);
+  walkPadded_.assign(size_t(width_ + 2) * size_t(depth_ + 2), 0);
+  for (int j = 0; j < depth_; ++j)
+    std::copy_n(walkable_.begin() + ptrdiff_t(j) * width_, width_,
+                walkPadded_.begin() + ptrdiff_t(j + 1) * (width_ + 2) + 1);
 }
 
 bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
@@ -221,10 +225,15 @@ bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
 // A* over 8 neighbours with the octile distance; no corner cutting. When the goal cannot be
 // reached, the path leads to the reached cell nearest to it.
 std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
-  const int n = int(walkable_.size());
+  // The search runs on the grid with a border of blocked cells (walkPadded_), so a neighbour
+  // needs no bounds test. Padded cell numbers keep the row-major order, and so every tie.
+  const int w2 = width_ + 2;
+  const int n = int(walkPadded_.size());
+  auto padded = [&](int k) { return (k / width_ + 1) * w2 + k % width_ + 1; };
   const int gi = goal % width_, gj = goal / width_;
-  auto h = [&](int k) {
-    float dx = std::fabs(float(k % width_ - gi)), dz = std::fabs(float(k / width_ - gj));
+  const int startP = padded(start), goalP = padded(goal);
+  auto hAt = [&](int i, int j) {
+    float dx = std::fabs(float(i - gi)), dz = std::fabs(float(j - gj));
     return std::max(dx, dz) + (kSqrt2 - 1) * std::min(dx, dz);
   };
   // Scratch kept between searches: a town-sized grid is too big to allocate for every path.
@@ -244,6 +253,7 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   std::vector<float>& g = searchG_;
   std::vector<int>& parent = searchParent_;
   std::vector<uint8_t>& closed = searchClosed_;
+  const uint8_t* walk = walkPadded_.data();
   // Ordered by f, then h, then cell: f and h are never negative, so their bits order as they do
   // and one integer holds both.
   struct Open {
@@ -252,16 +262,14 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
     bool operator>(const Open& o) const { return fh != o.fh ? fh > o.fh : k > o.k; }
   };
   auto bits = [](float v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
-  auto hAt = [&](int i, int j) {
-    float dx = std::fabs(float(i - gi)), dz = std::fabs(float(j - gj));
-    return std::max(dx, dz) + (kSqrt2 - 1) * std::min(dx, dz);
-  };
+  int offset[8];
+  for (int b = 0; b < 8; ++b) offset[b] = kMoveDj[b] * w2 + kMoveDi[b];
   std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
-  g[start] = 0;
-  searchTouched_.push_back(start);
-  float h0 = h(start);
-  open.push({bits(h0) << 32 | bits(h0), start});
-  int best = start;
+  g[startP] = 0;
+  searchTouched_.push_back(startP);
+  float h0 = hAt(start % width_, start / width_);
+  open.push({bits(h0) << 32 | bits(h0), startP});
+  int best = startP;
   float bestH = h0;
   reached = false;
   while (!open.empty()) {
@@ -271,25 +279,24 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
     closed[cur.k] = 1;
     float curH = std::bit_cast<float>(uint32_t(cur.fh));
     if (curH < bestH) { bestH = curH; best = cur.k; }
-    if (cur.k == goal) { reached = true; best = goal; break; }
-    int ci = cur.k % width_, cj = cur.k / width_;
+    if (cur.k == goalP) { reached = true; best = goalP; break; }
+    int ci = cur.k % w2 - 1, cj = cur.k / w2 - 1;
     float gc = g[cur.k];
     for (int b = 0; b < 8; ++b) {
-      int di = kMoveDi[b], dj = kMoveDj[b], ni = ci + di, nj = cj + dj;
-      if (ni < 0 || nj < 0 || ni >= width_ || nj >= depth_ || !walkableCell(ni, nj)) continue;
-      if (di && dj && (!walkableCell(ci + di, cj) || !walkableCell(ci, cj + dj))) continue;  // no corner cutting
-      int nk = nj * width_ + ni;
+      int di = kMoveDi[b], dj = kMoveDj[b], nk = cur.k + offset[b];
+      if (!walk[nk]) continue;
+      if (di && dj && (!walk[cur.k + di] || !walk[cur.k + dj * w2])) continue;  // no corner cutting
       float ng = gc + (di && dj ? kSqrt2 : 1.0f);
       if (closed[nk] || ng >= g[nk]) continue;
       if (g[nk] == INFINITY) searchTouched_.push_back(nk);
       g[nk] = ng;
       parent[nk] = cur.k;
-      float hn = hAt(ni, nj);
+      float hn = hAt(ci + di, cj + dj);
       open.push({bits(ng + hn) << 32 | bits(hn), nk});
     }
   }
   std::vector<int> cells;
-  for (int k = best; k >= 0; k = parent[k]) cells.push_back(k);
+  for (int k = best; k >= 0; k = parent[k]) cells.push_back((k / w2 - 1) * width_ + k % w2 - 1);
   std::reverse(cells.begin(), cells.end());
   return cells;
 }

@@ -61,6 +61,7 @@ class Navigation {
   int width_ = 0, depth_ = 0;
   float floorY_ = 0;
   std::vector<uint8_t> walkable_;
+  std::vector<uint8_t> walkPadded_;  // walkable_ with a border of blocked cells, for the search
   mutable std::vector<float> searchG_;  // search scratch, see search()
   mutable std::vector<int> searchParent_;
   mutable std::vector<uint8_t> searchClosed_;
