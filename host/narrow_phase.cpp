@@ -300,37 +300,8 @@ bool finiteShape(const Shape& s) {
          std::isfinite(s.r);
 }
 
-namespace {
-
-void dimsOf(ColliderShape kind, const Collider& col, float (&d)[3]) {
-  d[0] = d[1] = d[2] = 0;
-  switch (kind) {
-    case ColliderShape::Box: {
-      Vec3 sz = static_cast<const BoxCollider&>(col).size;
-      d[0] = sz.x; d[1] = sz.y; d[2] = sz.z;
-      break;
-    }
-    case ColliderShape::Sphere: d[0] = static_cast<const SphereCollider&>(col).radius; break;
-    case ColliderShape::Capsule: {
-      const auto& cp = static_cast<const CapsuleCollider&>(col);
-      d[0] = cp.radius; d[1] = cp.height;
-      break;
-    }
-  }
-}
-
-}  // namespace
-
-// Recomputes `m` unless it still holds for `col` (bitwise the same fields, no pose change since).
-const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock) {
-  float d[3];
-  if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center)) {
-    // A collider keeps its class: the memo's shape kind says which fields to read.
-    dimsOf(m.shape.kind, col, d);
-    if (sameBits(m.dims, d)) return m;
-  } else {
-    dimsOf(col.shape(), col, d);
-  }
+// Recomputes `m` from the collider's fields `d` and its object's pose now.
+void recomputeMemo(ShapeMemo& m, const Collider& col, uint64_t clock, const float (&d)[3]) {
   m.at = clock;
   m.center = col.center;
   std::memcpy(m.dims, d, sizeof d);
@@ -339,7 +310,6 @@ const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainSt
   m.shape = fresh;
   m.finite = finiteShape(m.shape);
   m.box = boundsOf(m.shape);
-  return m;
 }
 
 }  // namespace tt::narrow

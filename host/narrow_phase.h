@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/bits.h"
 #include "host/colliders.h"
 #include "host/math.h"
 
@@ -48,7 +49,38 @@ bool overlaps(const Shape& a, const Shape& b);
 Contact penetration(const Shape& m, const Shape& s);
 // Distance along a unit ray to the shape, or a negative number (0 when the origin is inside).
 float raycast(const Shape& s, Vec3 origin, Vec3 dir, float maxDist);
+// A collider's size fields: box size; sphere radius; capsule radius and height.
+inline void dimsOf(ColliderShape kind, const Collider& col, float (&d)[3]) {
+  d[0] = d[1] = d[2] = 0;
+  switch (kind) {
+    case ColliderShape::Box: {
+      Vec3 sz = static_cast<const BoxCollider&>(col).size;
+      d[0] = sz.x; d[1] = sz.y; d[2] = sz.z;
+      break;
+    }
+    case ColliderShape::Sphere: d[0] = static_cast<const SphereCollider&>(col).radius; break;
+    case ColliderShape::Capsule: {
+      const auto& cp = static_cast<const CapsuleCollider&>(col);
+      d[0] = cp.radius; d[1] = cp.height;
+      break;
+    }
+  }
+}
+
+void recomputeMemo(ShapeMemo& m, const Collider& col, uint64_t clock, const float (&d)[3]);
+
 // Recomputes `m` unless it still holds for `col` (bitwise the same fields, no pose change since).
-const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock);
+// Inline: every collider asks every step, and nearly always it holds.
+inline const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock) {
+  float d[3];
+  if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center)) {
+    dimsOf(m.shape.kind, col, d);  // a collider keeps its class: the memo's kind says which fields
+    if (sameBits(m.dims, d)) return m;
+  } else {
+    dimsOf(col.shape(), col, d);
+  }
+  recomputeMemo(m, col, clock, d);
+  return m;
+}
 
 }  // namespace tt::narrow
