@@ -125,12 +125,13 @@ class Component {
   bool alive_ = true;
   bool removeRequested_ = false;
   uint32_t hookBits_ = 0;  // hookBits(), kept at addComponent
-  // componentCast's answers for the classes asked last, newest first (a component never changes
-  // class; game code asks the objects it meets for a handful of classes in turn).
+  // componentCast's answers for the last classes asked (a component never changes class; game
+  // code asks the objects it meets for a handful of classes in turn). Replaced round robin.
   template <class T> friend T* componentCast(Component* c);
   static constexpr int kCastMemo = 4;
   const void* castClass_[kCastMemo] = {};
   bool castFits_[kCastMemo] = {};
+  uint8_t castNext_ = 0;
 };
 
 namespace detail {
@@ -143,19 +144,13 @@ template <class T>
 T* componentCast(Component* c) {
   if (!c) return nullptr;
   const void* asked = &detail::kCastClass<T>;
-  if (c->castClass_[0] != asked) {
-    int i = 1;
-    while (i < Component::kCastMemo - 1 && c->castClass_[i] != asked) ++i;
-    if (c->castClass_[i] != asked) {  // forget the oldest answer
-      c->castClass_[i] = asked;
-      c->castFits_[i] = dynamic_cast<T*>(c) != nullptr;
-    }
-    for (; i > 0; --i) {  // to the front
-      std::swap(c->castClass_[i], c->castClass_[i - 1]);
-      std::swap(c->castFits_[i], c->castFits_[i - 1]);
-    }
-  }
-  return c->castFits_[0] ? static_cast<T*>(c) : nullptr;
+  for (int i = 0; i < Component::kCastMemo; ++i)
+    if (c->castClass_[i] == asked) return c->castFits_[i] ? static_cast<T*>(c) : nullptr;
+  int i = c->castNext_;
+  c->castNext_ = uint8_t((i + 1) % Component::kCastMemo);
+  c->castClass_[i] = asked;
+  c->castFits_[i] = dynamic_cast<T*>(c) != nullptr;
+  return c->castFits_[i] ? static_cast<T*>(c) : nullptr;
 }
 
 template <class T>
