@@ -86,17 +86,27 @@ void Physics::Broad::fullPass() {
 }
 
 // Pairs between unchanged colliders stand as they were; every pair with a changed side is found
-// here exactly once. Changed movers take the static grid, the loose statics and every other
-// mover (a changed one only from the later of the two); changed statics take the unchanged movers.
+// here exactly once. Changed movers take the static grid, the loose statics and the other movers
+// that could pair with them (a solid one only the triggers; of two changed ones only the later
+// of the two tests the pair, or the trigger when the other is solid); changed statics take the
+// unchanged movers.
 void Physics::Broad::changedPass() {
   foundAll = false;
+  movingTriggers.clear();
+  for (uint32_t k = 0; k < moving.size(); ++k)
+    if (moving[k].trigger) movingTriggers.push_back(k);
   for (uint32_t i = 0; i < moving.size(); ++i) {
     const Proxy& m = moving[i];
     if (!m.changed) continue;
     againstGrid(m);
     for (uint32_t s : loose) test(m, statics[s]);
-    for (uint32_t k = 0; k < moving.size(); ++k)
-      if (k != i && !(moving[k].changed && k < i)) test(m, moving[k]);
+    if (m.trigger) {
+      for (uint32_t k = 0; k < moving.size(); ++k)
+        if (k != i && !(moving[k].changed && k < i)) test(m, moving[k]);
+    } else {
+      for (uint32_t k : movingTriggers)
+        if (!(moving[k].changed && k < i)) test(m, moving[k]);
+    }
   }
   for (const Proxy& s : statics) {
     if (!s.changed) continue;

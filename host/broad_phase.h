@@ -99,6 +99,7 @@ struct Physics::Broad {
   std::vector<std::pair<uint64_t, uint32_t>> movingCells;  // (cell, mover) before grouping
   CellTable movingGrid;
   std::vector<uint32_t> movingLarge;
+  std::vector<uint32_t> movingTriggers;  // changed pass: the movers that are triggers
 };
 
 }  // namespace tt

@@ -14,6 +14,7 @@
 // Declare a component as   class Bus : public ComponentT<Bus> { static constexpr const char*
 // kTypeName = "Bus"; ... };   and list its fields and methods (see fields.h).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
