@@ -41,6 +41,12 @@ struct Physics::Memo : narrow::ShapeMemo {
   bool changed = true;  // this step
 };
 
+struct Physics::Event {
+  PairKey key;
+  World::TriggerPhase phase;
+  PairState* st;  // map nodes stay put until that pair is erased
+};
+
 struct Physics::Broad {
   using Proxy = BroadProxy;
   std::vector<Memo> memos;  // by collider slot (Physics::colliders_)

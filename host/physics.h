@@ -76,9 +76,10 @@ class Physics {
   // Gathers the participating colliders, marks what changed since the last step and finds this
   // step's pairs: all of them, or only those of the changed colliders when few changed.
   void findOverlaps();
-  // This step's enter, stay and exit events from the pairs found, in report order.
-  void pairEvents(std::vector<Event>& events);
-  void dispatch(const std::vector<Event>& events);
+  // This step's exit events, then its enter and stay events, from the pairs found.
+  void pairEvents(std::vector<Event>& exits, std::vector<Event>& stays);
+  // Reports the events of each list in turn.
+  void dispatch(const std::vector<Event>& exits, const std::vector<Event>& stays);
   void report(PairState& st, int receiver, World::TriggerPhase phase);
   void erasePair(const PairKey& key);
   // Ends every pair with a leaving side; exits go to the remaining side only.
@@ -96,6 +97,7 @@ class Physics {
   World& world_;
   std::vector<ComponentId> colliders_;
   Pairs pairs_;
+  std::vector<Event> exits_, stays_;  // this step's events (scratch)
   uint64_t pairErasures_ = 0;  // a PairState* taken earlier is stale once this moves
   std::vector<ComponentId> rigidBodies_;              // moved each step; dead ids dropped lazily
   std::unique_ptr<Broad> broad_;

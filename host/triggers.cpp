@@ -8,18 +8,11 @@
 
 namespace tt {
 
-struct Physics::Event {
-  PairKey key;
-  World::TriggerPhase phase;
-  PairState* st;  // map nodes stay put until that pair is erased
-};
-
 void Physics::step(double dt) {
   moveBodies(dt);
   findOverlaps();
-  std::vector<Event> events;
-  pairEvents(events);
-  dispatch(events);
+  pairEvents(exits_, stays_);
+  dispatch(exits_, stays_);
 }
 
 bool Physics::changedThisStep(const Collider& c) const {
@@ -29,9 +22,10 @@ bool Physics::changedThisStep(const Collider& c) const {
 // One walk over the kept pairs (in pair order) beside the pairs found this step (sorted the same
 // way): a found pair is an enter or a stay; a kept pair not found ends, unless only the changed
 // colliders' pairs were looked for and neither of its sides changed.
-void Physics::pairEvents(std::vector<Event>& events) {
+void Physics::pairEvents(std::vector<Event>& events, std::vector<Event>& stays) {
   const Broad& bp = *broad_;
-  std::vector<Event> stays;
+  events.clear();
+  stays.clear();
   auto f = bp.found.begin();
   auto it = pairs_.begin();
   PairLess less;
@@ -56,7 +50,6 @@ void Physics::pairEvents(std::vector<Event>& events) {
     (seen ? stays : events).push_back({it->first, seen ? World::TriggerPhase::Stay : World::TriggerPhase::Exit, &it->second});
     ++it;
   }
-  events.insert(events.end(), stays.begin(), stays.end());
 }
 
 void Physics::report(PairState& st, int r, World::TriggerPhase phase) {
@@ -76,27 +69,29 @@ void Physics::erasePair(const PairKey& key) {
   if (pairs_.erase(key)) ++pairErasures_;
 }
 
-void Physics::dispatch(const std::vector<Event>& events) {
-  // Each key comes once in `events`, so erasing the current exit leaves the other pointers good;
+void Physics::dispatch(const std::vector<Event>& exits, const std::vector<Event>& stays) {
+  // Each key comes once in the events, so erasing the current exit leaves the other pointers good;
   // only a pair ended from elsewhere (a destroy) makes them look their pair up again.
   const uint64_t erasuresBefore = pairErasures_;
-  for (const Event& e : events) {
-    auto live = [&]() -> PairState* {
-      if (pairErasures_ == erasuresBefore) return e.st;
-      auto it = pairs_.find(e.key);
-      return it == pairs_.end() ? nullptr : &it->second;
-    };
-    if (!live()) continue;  // ended meanwhile by a destroy
-    for (int side = 0; side < 2; ++side) {
-      if (e.phase == World::TriggerPhase::Exit) {
-        // A side that no longer takes part (disabled, deactivated) hears nothing.
-        auto* col = static_cast<Collider*>(world_.get(side == 0 ? e.key.a : e.key.b));
-        if (!col || !col->participates()) continue;
+  for (const std::vector<Event>* list : {&exits, &stays}) {
+    for (const Event& e : *list) {
+      auto live = [&]() -> PairState* {
+        if (pairErasures_ == erasuresBefore) return e.st;
+        auto it = pairs_.find(e.key);
+        return it == pairs_.end() ? nullptr : &it->second;
+      };
+      if (!live()) continue;  // ended meanwhile by a destroy
+      for (int side = 0; side < 2; ++side) {
+        if (e.phase == World::TriggerPhase::Exit) {
+          // A side that no longer takes part (disabled, deactivated) hears nothing.
+          auto* col = static_cast<Collider*>(world_.get(side == 0 ? e.key.a : e.key.b));
+          if (!col || !col->participates()) continue;
+        }
+        for (int r = side * 2; r <= side * 2 + 1; ++r)
+          if (PairState* st = live()) report(*st, r, e.phase);
       }
-      for (int r = side * 2; r <= side * 2 + 1; ++r)
-        if (PairState* st = live()) report(*st, r, e.phase);
+      if (e.phase == World::TriggerPhase::Exit) pairs_.erase(e.key);
     }
-    if (e.phase == World::TriggerPhase::Exit) pairs_.erase(e.key);
   }
 }
 
