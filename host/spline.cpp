@@ -32,14 +32,11 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
 
 }  // namespace
 
-void SplinePath::refresh() const {
+void SplinePath::refreshSlow() const {
   // Every follower asks several times a frame and paths rarely move: while neither the points nor
   // the pose of the path's object or an ancestor changed, the samples stand as they are.
   const GameObject& obj = gameObject();
-  // No pose anywhere changed since the last look: no walk up the chain needed.
-  if (cacheValid_ && (world().poseClock() == cachedAtClock_ || obj.chainPoseStamp() <= cachedAtClock_) &&
-      cachedPoints_ == points)
-    return;
+  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && cachedPoints_ == points) return;
   cachedAtClock_ = world().poseClock();
   Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}),
                    obj.transformPoint({0, 1, 0}), obj.transformPoint({0, 0, 1})};

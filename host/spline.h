@@ -5,6 +5,7 @@
 
 #include "host/component.h"
 #include "host/math.h"
+#include "host/world.h"
 
 namespace tt {
 
@@ -32,7 +33,13 @@ class SplinePath : public ComponentT<SplinePath> {
 
  private:
   friend class SplineFollower;  // places its object from one refresh
-  void refresh() const;
+  // No pose anywhere changed since the last look (inline: asked many times a frame), or else the
+  // full check.
+  void refresh() const {
+    if (!(cacheValid_ && worldPoseClock() == cachedAtClock_ && cachedPoints_ == points)) refreshSlow();
+  }
+  void refreshSlow() const;
+  uint64_t worldPoseClock() const { return world().poseClock(); }
   Vec3 evaluateFresh(float t) const;  // evaluate() right after a refresh
   // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
   size_t locate(float s, float& frac) const;
