@@ -339,6 +339,7 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   comp.objectPtr_ = &obj;
   comp.id_ = {index, slot.gen};
   obj.components_.push_back(comp.id_);
+  ++obj.componentsVersion_;
   uint32_t bits = comp.hookBits_ = comp.hookBits();
   obj.hookBits_ |= bits;
   if ((bits & kHookTrigger) && obj.components_.size() <= 32) obj.triggerMask_ |= 1u << (obj.components_.size() - 1);
@@ -449,6 +450,7 @@ void World::removeComponentNow(Component& c) {
   c.alive_ = false;
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
+  ++o.componentsVersion_;
   o.hookBits_ = 0;
   o.triggerMask_ = 0;
   for (size_t i = 0; i < o.components_.size(); ++i)
