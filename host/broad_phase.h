@@ -51,7 +51,6 @@ struct Physics::Broad {
   using Proxy = BroadProxy;
   std::vector<Memo> memos;  // by collider slot (Physics::colliders_)
   std::vector<Proxy> moving, statics;
-  Proxy scratch;  // the collider being gathered
   struct Found {
     PairKey key;
     const Proxy* a;

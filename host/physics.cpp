@@ -101,13 +101,13 @@ void Physics::findOverlaps() {
     ComponentId id = colliders_[slot];
     auto* col = static_cast<Collider*>(world_.get(id));
     Memo& m = bp.memos[slot];
-    BroadProxy& p = bp.scratch;
-    p.body = nullptr;
+    GameObject* obj = nullptr;
+    GameObject* body = nullptr;
     bool in = false;
     uint64_t stamp;
     if (col && col->alive() && col->enabled_) {
-      p.obj = &col->gameObject();
-      if (chainOf(*p.obj, p.body, stamp)) {  // else not active in the hierarchy
+      obj = &col->gameObject();
+      if (chainOf(*obj, body, stamp)) {  // else not active in the hierarchy
         narrow::refreshMemo(m, *col, stamp, clock);
         in = m.finite;
       }
@@ -117,23 +117,20 @@ void Physics::findOverlaps() {
       m.seenIn = false;
       continue;
     }
-    p.id = id;
-    p.col = col;
-    p.shape = &m.shape;
-    p.box = m.box;
-    p.slot = slot;
-    p.trigger = col->isTrigger;
-    p.listens = ((p.obj->hookBits_ | (p.body ? p.body->hookBits_ : 0)) & kHookTrigger) != 0;
-    p.changed = m.changed = !m.seenIn || m.seenBody != p.body || m.seenTrigger != p.trigger ||
-                            m.seenListens != p.listens || m.seenVersion != m.version;
-    m.seenIn = true;
-    m.seenBody = p.body;
-    m.seenTrigger = p.trigger;
-    m.seenListens = p.listens;
-    m.seenVersion = m.version;
-    changed += p.changed;
-    changedMovers += p.changed && p.body;
-    (p.body ? bp.moving : bp.statics).push_back(p);
+    bool trigger = col->isTrigger;
+    bool listens = ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
+    bool now = m.changed = !m.seenIn || m.seenBody != body || m.seenTrigger != trigger ||
+                           m.seenListens != listens || m.seenVersion != m.version;
+    if (now) {
+      m.seenIn = true;
+      m.seenBody = body;
+      m.seenTrigger = trigger;
+      m.seenListens = listens;
+      m.seenVersion = m.version;
+      ++changed;
+      changedMovers += body != nullptr;
+    }
+    (body ? bp.moving : bp.statics).push_back({id, col, obj, body, &m.shape, m.box, slot, trigger, listens, now});
   }
   bp.placeStatics();
   size_t participants = bp.moving.size() + bp.statics.size();
