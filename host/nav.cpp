@@ -21,6 +21,47 @@ constexpr float kSqrt2 = 1.41421356f;
 // The eight moves of the search, in the order it tries them: rows dj = -1, 0, 1, each di = -1, 0, 1.
 constexpr int kMoveDi[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr int kMoveDj[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+// The open list: a 4-ary min-heap (half the depth of a binary one, for the many pushes of a
+// town-wide search). Entries are all different, so any heap pops them in the same order.
+template <class T>
+class MinHeap4 {
+ public:
+  bool empty() const { return items_.empty(); }
+  void push(const T& v) {
+    size_t i = items_.size();
+    items_.push_back(v);
+    while (i > 0) {
+      size_t parent = (i - 1) / 4;
+      if (!(items_[parent] > v)) break;
+      items_[i] = items_[parent];
+      i = parent;
+    }
+    items_[i] = v;
+  }
+  T popMin() {
+    T top = items_[0];
+    T last = items_.back();
+    items_.pop_back();
+    size_t n = items_.size(), i = 0;
+    if (n == 0) return top;
+    while (true) {
+      size_t first = 4 * i + 1;
+      if (first >= n) break;
+      size_t best = first;
+      for (size_t c = first + 1; c < std::min(first + 4, n); ++c)
+        if (items_[best] > items_[c]) best = c;
+      if (!(last > items_[best])) break;
+      items_[i] = items_[best];
+      i = best;
+    }
+    items_[i] = last;
+    return top;
+  }
+
+ private:
+  std::vector<T> items_;
+};
 // An agent halts this far inside its stopping distance, so "remaining <= stopping" holds exactly.
 constexpr float kStopInside = 1e-4f;
 
@@ -264,7 +305,7 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   auto bits = [](float v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
   int offset[8];
   for (int b = 0; b < 8; ++b) offset[b] = kMoveDj[b] * w2 + kMoveDi[b];
-  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+  MinHeap4<Open> open;
   g[startP] = 0;
   searchTouched_.push_back(startP);
   float h0 = hAt(start % width_, start / width_);
@@ -273,8 +314,7 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   float bestH = h0;
   reached = false;
   while (!open.empty()) {
-    Open cur = open.top();
-    open.pop();
+    Open cur = open.popMin();
     if (closed[cur.k]) continue;
     closed[cur.k] = 1;
     float curH = std::bit_cast<float>(uint32_t(cur.fh));
