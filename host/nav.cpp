@@ -279,21 +279,13 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   };
   // Scratch kept between searches: a town-sized grid is too big to allocate for every path.
   // Only the cells the last search touched need resetting.
-  if (int(searchG_.size()) != n) {
-    searchG_.assign(n, INFINITY);
-    searchParent_.assign(n, -1);
-    searchClosed_.assign(n, 0);
+  if (int(searchCells_.size()) != n) {
+    searchCells_.assign(n, SearchCell{});
     searchTouched_.clear();
   }
-  for (int k : searchTouched_) {
-    searchG_[k] = INFINITY;
-    searchParent_[k] = -1;
-    searchClosed_[k] = 0;
-  }
+  for (int k : searchTouched_) searchCells_[k] = SearchCell{};
   searchTouched_.clear();
-  std::vector<float>& g = searchG_;
-  std::vector<int>& parent = searchParent_;
-  std::vector<uint8_t>& closed = searchClosed_;
+  SearchCell* cell = searchCells_.data();
   const uint8_t* walk = walkPadded_.data();
   // Ordered by f, then h, then cell: f and h are never negative, so their bits order as they do
   // and one integer holds both.
@@ -306,7 +298,7 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   int offset[8];
   for (int b = 0; b < 8; ++b) offset[b] = kMoveDj[b] * w2 + kMoveDi[b];
   MinHeap4<Open> open;
-  g[startP] = 0;
+  cell[startP].g = 0;
   searchTouched_.push_back(startP);
   float h0 = hAt(start % width_, start / width_);
   open.push({bits(h0) << 32 | bits(h0), startP});
@@ -315,28 +307,29 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   reached = false;
   while (!open.empty()) {
     Open cur = open.popMin();
-    if (closed[cur.k]) continue;
-    closed[cur.k] = 1;
+    if (cell[cur.k].closed) continue;
+    cell[cur.k].closed = 1;
     float curH = std::bit_cast<float>(uint32_t(cur.fh));
     if (curH < bestH) { bestH = curH; best = cur.k; }
     if (cur.k == goalP) { reached = true; best = goalP; break; }
     int ci = cur.k % w2 - 1, cj = cur.k / w2 - 1;
-    float gc = g[cur.k];
+    float gc = cell[cur.k].g;
     for (int b = 0; b < 8; ++b) {
       int di = kMoveDi[b], dj = kMoveDj[b], nk = cur.k + offset[b];
       if (!walk[nk]) continue;
       if (di && dj && (!walk[cur.k + di] || !walk[cur.k + dj * w2])) continue;  // no corner cutting
       float ng = gc + (di && dj ? kSqrt2 : 1.0f);
-      if (closed[nk] || ng >= g[nk]) continue;
-      if (g[nk] == INFINITY) searchTouched_.push_back(nk);
-      g[nk] = ng;
-      parent[nk] = cur.k;
+      SearchCell& next = cell[nk];
+      if (next.closed || ng >= next.g) continue;
+      if (next.g == INFINITY) searchTouched_.push_back(nk);
+      next.g = ng;
+      next.parent = cur.k;
       float hn = hAt(ci + di, cj + dj);
       open.push({bits(ng + hn) << 32 | bits(hn), nk});
     }
   }
   std::vector<int> cells;
-  for (int k = best; k >= 0; k = parent[k]) cells.push_back((k / w2 - 1) * width_ + k % w2 - 1);
+  for (int k = best; k >= 0; k = cell[k].parent) cells.push_back((k / w2 - 1) * width_ + k % w2 - 1);
   std::reverse(cells.begin(), cells.end());
   return cells;
 }

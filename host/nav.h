@@ -1,6 +1,7 @@
 // Navigation: a walkable grid built from the scene's floor and static obstacles, A* with
 // line-of-sight smoothing, and agents that walk the paths.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -62,9 +63,12 @@ class Navigation {
   float floorY_ = 0;
   std::vector<uint8_t> walkable_;
   std::vector<uint8_t> walkPadded_;  // walkable_ with a border of blocked cells, for the search
-  mutable std::vector<float> searchG_;  // search scratch, see search()
-  mutable std::vector<int> searchParent_;
-  mutable std::vector<uint8_t> searchClosed_;
+  struct SearchCell {  // search scratch per cell, see search(): one cache line holds all of it
+    float g = INFINITY;
+    int parent = -1;
+    uint8_t closed = 0;
+  };
+  mutable std::vector<SearchCell> searchCells_;
   mutable std::vector<int> searchTouched_;
   struct KeptSearch {
     std::vector<int> cells;
