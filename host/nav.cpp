@@ -1,7 +1,6 @@
 #include "host/nav.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -294,7 +293,11 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
     int k;
     bool operator>(const Open& o) const { return fh != o.fh ? fh > o.fh : k > o.k; }
   };
-  auto bits = [](float v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
+  auto bits = [](float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);  // std::bit_cast, which the browser toolchain lacks
+    return uint64_t(u);
+  };
   int offset[8];
   for (int b = 0; b < 8; ++b) offset[b] = kMoveDj[b] * w2 + kMoveDi[b];
   MinHeap4<Open> open;
@@ -309,7 +312,9 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
     Open cur = open.popMin();
     if (cell[cur.k].closed) continue;
     cell[cur.k].closed = 1;
-    float curH = std::bit_cast<float>(uint32_t(cur.fh));
+    float curH;
+    uint32_t hBits = uint32_t(cur.fh);
+    std::memcpy(&curH, &hBits, sizeof curH);
     if (curH < bestH) { bestH = curH; best = cur.k; }
     if (cur.k == goalP) { reached = true; best = goalP; break; }
     int ci = cur.k % w2 - 1, cj = cur.k / w2 - 1;
