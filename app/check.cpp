@@ -10,6 +10,8 @@ const char* usage() {
   return "usage:\n"
          "  tickettown sim [--scene FILE] [--seconds N] [--autopilot] [--seed N] [--save FILE | --fresh]\n"
          "                 [--trace FILE] [--report FILE.svg] [--json]\n"
+         "  tickettown sweep [--scene FILE] [--seeds 1-8] [--price-scale 0.5,1,2] [--seconds N] [--jobs N]\n"
+         "                   [--csv FILE] [--json FILE] [--svg FILE]\n"
          "  tickettown check FILE...\n"
          "  tickettown schema\n"
          "  tickettown play [--scene FILE] [--save FILE] [--fresh] [--frames N --screenshot FILE.png]\n"

@@ -5,6 +5,7 @@ namespace tt::app {
 
 const char* usage();
 int runSim(int argc, char** argv);
+int runSweep(int argc, char** argv);
 int runCheck(int argc, char** argv);
 int runSchema();
 int runPlay(int argc, char** argv);

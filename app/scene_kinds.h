@@ -2,8 +2,9 @@
 // Looking at every component of a big town several times a second by dynamic_cast is costly; the
 // class name of each component is classified once instead.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace tt {
 class Component;
@@ -27,7 +28,15 @@ class KindCache {
   Kind of(const Component* c);
 
  private:
-  std::unordered_map<const char*, Kind> byName_;  // keyed by each class's own name pointer
+  // Keyed by each class's own name pointer, open addressing: asked for every component of the
+  // town several times a second.
+  struct Entry {
+    const char* name = nullptr;
+    Kind kind = Kind::Other;
+  };
+  std::vector<Entry> table_ = std::vector<Entry>(256);
+  size_t used_ = 0;
+  Entry& slotOf(const char* name);
 };
 
 }  // namespace tt::app

@@ -14,6 +14,7 @@
 // Declare a component as   class Bus : public ComponentT<Bus> { static constexpr const char*
 // kTypeName = "Bus"; ... };   and list its fields and methods (see fields.h).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,11 +131,13 @@ class Component {
   bool alive_ = true;
   bool removeRequested_ = false;
   uint32_t hookBits_ = 0;  // hookBits(), kept at addComponent
-  // componentCast's answers for the two classes asked last (a component never changes class;
-  // game code often asks one object for two classes in turn).
+  // componentCast's answers for the last classes asked (a component never changes class; game
+  // code asks the objects it meets for a handful of classes in turn). Replaced round robin.
   template <class T> friend T* componentCast(Component* c);
-  const void* castClass_[2] = {nullptr, nullptr};
-  bool castFits_[2] = {false, false};
+  static constexpr int kCastMemo = 4;
+  const void* castClass_[kCastMemo] = {};
+  bool castFits_[kCastMemo] = {};
+  uint8_t castNext_ = 0;
 };
 
 namespace detail {
@@ -147,15 +150,13 @@ template <class T>
 T* componentCast(Component* c) {
   if (!c) return nullptr;
   const void* asked = &detail::kCastClass<T>;
-  if (c->castClass_[0] != asked) {
-    if (c->castClass_[1] != asked) {  // forget the older answer
-      c->castClass_[1] = asked;
-      c->castFits_[1] = dynamic_cast<T*>(c) != nullptr;
-    }
-    std::swap(c->castClass_[0], c->castClass_[1]);
-    std::swap(c->castFits_[0], c->castFits_[1]);
-  }
-  return c->castFits_[0] ? static_cast<T*>(c) : nullptr;
+  for (int i = 0; i < Component::kCastMemo; ++i)
+    if (c->castClass_[i] == asked) return c->castFits_[i] ? static_cast<T*>(c) : nullptr;
+  int i = c->castNext_;
+  c->castNext_ = uint8_t((i + 1) % Component::kCastMemo);
+  c->castClass_[i] = asked;
+  c->castFits_[i] = dynamic_cast<T*>(c) != nullptr;
+  return c->castFits_[i] ? static_cast<T*>(c) : nullptr;
 }
 
 template <class T>

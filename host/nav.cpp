@@ -6,6 +6,7 @@
 #include <limits>
 #include <queue>
 
+#include "host/float_to_int.h"
 #include "host/object.h"
 #include "host/physics.h"
 #include "host/world.h"
@@ -16,6 +17,50 @@ namespace {
 
 constexpr size_t kMaxCells = size_t(1) << 22;  // widen cells beyond this rather than run out of memory
 constexpr float kSqrt2 = 1.41421356f;
+// The eight moves of the search, in the order it tries them: rows dj = -1, 0, 1, each di = -1, 0, 1.
+constexpr int kMoveDi[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+constexpr int kMoveDj[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+// The open list: a 4-ary min-heap (half the depth of a binary one, for the many pushes of a
+// town-wide search). Entries are all different, so any heap pops them in the same order.
+template <class T>
+class MinHeap4 {
+ public:
+  bool empty() const { return items_.empty(); }
+  void push(const T& v) {
+    size_t i = items_.size();
+    items_.push_back(v);
+    while (i > 0) {
+      size_t parent = (i - 1) / 4;
+      if (!(items_[parent] > v)) break;
+      items_[i] = items_[parent];
+      i = parent;
+    }
+    items_[i] = v;
+  }
+  T popMin() {
+    T top = items_[0];
+    T last = items_.back();
+    items_.pop_back();
+    size_t n = items_.size(), i = 0;
+    if (n == 0) return top;
+    while (true) {
+      size_t first = 4 * i + 1;
+      if (first >= n) break;
+      size_t best = first;
+      for (size_t c = first + 1; c < std::min(first + 4, n); ++c)
+        if (items_[best] > items_[c]) best = c;
+      if (!(last > items_[best])) break;
+      items_[i] = items_[best];
+      i = best;
+    }
+    items_[i] = last;
+    return top;
+  }
+
+ private:
+  std::vector<T> items_;
+};
 // An agent halts this far inside its stopping distance, so "remaining <= stopping" holds exactly.
 constexpr float kStopInside = 1e-4f;
 
@@ -111,30 +156,39 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
     for (const Aabb* f : floors) grow(f->min.x, f->min.z, f->max.x, f->max.z);
   }
   auto cellsFor = [&](float c) {
-    return std::pair<int, int>{std::max(1, int(std::ceil((area.x1 - area.x0) / c))),
-                               std::max(1, int(std::ceil((area.z1 - area.z0) / c)))};
+    return std::pair<int, int>{std::max(1, clampedInt(std::ceil((area.x1 - area.x0) / c))),
+                               std::max(1, clampedInt(std::ceil((area.z1 - area.z0) / c)))};
   };
   std::pair<int, int> size = cellsFor(cell_);
   while (size_t(size.first) * size_t(size.second) > kMaxCells) {
     cell_ *= 2;
+    if (!std::isfinite(cell_)) {  // an area wider than any float: one cell
+      size = {1, 1};
+      break;
+    }
     size = cellsFor(cell_);
   }
   width_ = size.first;
   depth_ = size.second;
   origin_ = {area.x0, floorY_, area.z0};
   walkable_.assign(size_t(width_) * size_t(depth_), openGround_ ? 1 : 0);
+  kept_.clear();
 
   // Marks the cells whose centres lie inside a rectangle.
   auto fill = [&](Rect q, uint8_t value) {
-    int i0 = std::max(0, int(std::ceil((q.x0 - origin_.x) / cell_ - 0.5f)));
-    int i1 = std::min(width_ - 1, int(std::floor((q.x1 - origin_.x) / cell_ - 0.5f)));
-    int j0 = std::max(0, int(std::ceil((q.z0 - origin_.z) / cell_ - 0.5f)));
-    int j1 = std::min(depth_ - 1, int(std::floor((q.z1 - origin_.z) / cell_ - 0.5f)));
+    int i0 = std::max(0, clampedInt(std::ceil((q.x0 - origin_.x) / cell_ - 0.5f)));
+    int i1 = std::min(width_ - 1, clampedInt(std::floor((q.x1 - origin_.x) / cell_ - 0.5f)));
+    int j0 = std::max(0, clampedInt(std::ceil((q.z0 - origin_.z) / cell_ - 0.5f)));
+    int j1 = std::min(depth_ - 1, clampedInt(std::floor((q.z1 - origin_.z) / cell_ - 0.5f)));
     for (int j = j0; j <= j1; ++j)
       for (int i = i0; i <= i1; ++i) walkable_[size_t(j) * width_ + i] = value;
   };
   for (const Aabb* f : floors) fill({f->min.x, f->min.z, f->max.x, f->max.z}, 1);
   for (const Aabb* o : obstacles) fill({o->min.x - r, o->min.z - r, o->max.x + r, o->max.z + r}, 0);
+  walkPadded_.assign(size_t(width_ + 2) * size_t(depth_ + 2), 0);
+  for (int j = 0; j < depth_; ++j)
+    std::copy_n(walkable_.begin() + ptrdiff_t(j) * width_, width_,
+                walkPadded_.begin() + ptrdiff_t(j + 1) * (width_ + 2) + 1);
 }
 
 bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
@@ -179,8 +233,12 @@ bool Navigation::isWalkable(Vec3 p) {
 bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
   float x0 = (a.x - origin_.x) / cell_, z0 = (a.z - origin_.z) / cell_;
   float x1 = (b.x - origin_.x) / cell_, z1 = (b.z - origin_.z) / cell_;
-  int i = int(std::floor(x0)), j = int(std::floor(z0));
-  int iEnd = int(std::floor(x1)), jEnd = int(std::floor(z1));
+  // Far beyond the grid every cell reads the same (open ground or not): a bounded range keeps the
+  // walk's length and its sums in int.
+  constexpr int kFar = 1 << 24;
+  auto cellAt = [](float v) { return clampedInt(std::floor(v), -kFar, kFar); };
+  int i = cellAt(x0), j = cellAt(z0);
+  int iEnd = cellAt(x1), jEnd = cellAt(z1);
   float dx = x1 - x0, dz = z1 - z0;
   int si = dx > 0 ? 1 : -1, sj = dz > 0 ? 1 : -1;
   float tdx = dx != 0 ? std::fabs(1.0f / dx) : INFINITY;
@@ -207,73 +265,87 @@ bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
 // A* over 8 neighbours with the octile distance; no corner cutting. When the goal cannot be
 // reached, the path leads to the reached cell nearest to it.
 std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
-  const int n = int(walkable_.size());
+  // The search runs on the grid with a border of blocked cells (walkPadded_), so a neighbour
+  // needs no bounds test. Padded cell numbers keep the row-major order, and so every tie.
+  const int w2 = width_ + 2;
+  const int n = int(walkPadded_.size());
+  auto padded = [&](int k) { return (k / width_ + 1) * w2 + k % width_ + 1; };
   const int gi = goal % width_, gj = goal / width_;
-  auto h = [&](int k) {
-    float dx = std::fabs(float(k % width_ - gi)), dz = std::fabs(float(k / width_ - gj));
+  const int startP = padded(start), goalP = padded(goal);
+  auto hAt = [&](int i, int j) {
+    float dx = std::fabs(float(i - gi)), dz = std::fabs(float(j - gj));
     return std::max(dx, dz) + (kSqrt2 - 1) * std::min(dx, dz);
   };
   // Scratch kept between searches: a town-sized grid is too big to allocate for every path.
   // Only the cells the last search touched need resetting.
-  if (int(searchG_.size()) != n) {
-    searchG_.assign(n, INFINITY);
-    searchParent_.assign(n, -1);
-    searchClosed_.assign(n, 0);
+  if (int(searchCells_.size()) != n) {
+    searchCells_.assign(n, SearchCell{});
     searchTouched_.clear();
   }
-  for (int k : searchTouched_) {
-    searchG_[k] = INFINITY;
-    searchParent_[k] = -1;
-    searchClosed_[k] = 0;
-  }
+  for (int k : searchTouched_) searchCells_[k] = SearchCell{};
   searchTouched_.clear();
-  std::vector<float>& g = searchG_;
-  std::vector<int>& parent = searchParent_;
-  std::vector<uint8_t>& closed = searchClosed_;
+  SearchCell* cell = searchCells_.data();
+  const uint8_t* walk = walkPadded_.data();
+  // Ordered by f, then h, then cell: f and h are never negative, so their bits order as they do
+  // and one integer holds both.
   struct Open {
-    float f, h;
+    uint64_t fh;
     int k;
-    bool operator>(const Open& o) const {
-      if (f != o.f) return f > o.f;
-      if (h != o.h) return h > o.h;
-      return k > o.k;
-    }
+    bool operator>(const Open& o) const { return fh != o.fh ? fh > o.fh : k > o.k; }
   };
-  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
-  g[start] = 0;
-  searchTouched_.push_back(start);
-  open.push({h(start), h(start), start});
-  int best = start;
-  float bestH = h(start);
+  auto bits = [](float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);  // std::bit_cast, which the browser toolchain lacks
+    return uint64_t(u);
+  };
+  int offset[8];
+  for (int b = 0; b < 8; ++b) offset[b] = kMoveDj[b] * w2 + kMoveDi[b];
+  MinHeap4<Open> open;
+  cell[startP].g = 0;
+  searchTouched_.push_back(startP);
+  float h0 = hAt(start % width_, start / width_);
+  open.push({bits(h0) << 32 | bits(h0), startP});
+  int best = startP;
+  float bestH = h0;
   reached = false;
   while (!open.empty()) {
-    Open cur = open.top();
-    open.pop();
-    if (closed[cur.k]) continue;
-    closed[cur.k] = 1;
-    if (cur.h < bestH) { bestH = cur.h; best = cur.k; }
-    if (cur.k == goal) { reached = true; best = goal; break; }
-    int ci = cur.k % width_, cj = cur.k / width_;
-    for (int dj = -1; dj <= 1; ++dj)
-      for (int di = -1; di <= 1; ++di) {
-        if (!di && !dj) continue;
-        int ni = ci + di, nj = cj + dj;
-        if (ni < 0 || nj < 0 || ni >= width_ || nj >= depth_ || !walkableCell(ni, nj)) continue;
-        if (di && dj && (!walkableCell(ci + di, cj) || !walkableCell(ci, cj + dj))) continue;
-        int nk = nj * width_ + ni;
-        float ng = g[cur.k] + (di && dj ? kSqrt2 : 1.0f);
-        if (closed[nk] || ng >= g[nk]) continue;
-        if (g[nk] == INFINITY) searchTouched_.push_back(nk);
-        g[nk] = ng;
-        parent[nk] = cur.k;
-        float hn = h(nk);
-        open.push({ng + hn, hn, nk});
-      }
+    Open cur = open.popMin();
+    if (cell[cur.k].closed) continue;
+    cell[cur.k].closed = 1;
+    float curH;
+    uint32_t hBits = uint32_t(cur.fh);
+    std::memcpy(&curH, &hBits, sizeof curH);
+    if (curH < bestH) { bestH = curH; best = cur.k; }
+    if (cur.k == goalP) { reached = true; best = goalP; break; }
+    int ci = cur.k % w2 - 1, cj = cur.k / w2 - 1;
+    float gc = cell[cur.k].g;
+    for (int b = 0; b < 8; ++b) {
+      int di = kMoveDi[b], dj = kMoveDj[b], nk = cur.k + offset[b];
+      if (!walk[nk]) continue;
+      if (di && dj && (!walk[cur.k + di] || !walk[cur.k + dj * w2])) continue;  // no corner cutting
+      float ng = gc + (di && dj ? kSqrt2 : 1.0f);
+      SearchCell& next = cell[nk];
+      if (next.closed || ng >= next.g) continue;
+      if (next.g == INFINITY) searchTouched_.push_back(nk);
+      next.g = ng;
+      next.parent = cur.k;
+      float hn = hAt(ci + di, cj + dj);
+      open.push({bits(ng + hn) << 32 | bits(hn), nk});
+    }
   }
   std::vector<int> cells;
-  for (int k = best; k >= 0; k = parent[k]) cells.push_back(k);
+  for (int k = best; k >= 0; k = cell[k].parent) cells.push_back((k / w2 - 1) * width_ + k % w2 - 1);
   std::reverse(cells.begin(), cells.end());
   return cells;
+}
+
+const std::vector<int>& Navigation::searchKept(int start, int goal, bool& reached) {
+  constexpr size_t kMaxKept = 4096;  // distinct trips; past this the memo starts over
+  if (kept_.size() >= kMaxKept) kept_.clear();
+  auto [it, fresh] = kept_.try_emplace((uint64_t(uint32_t(start)) << 32) | uint32_t(goal));
+  if (fresh) it->second.cells = search(start, goal, it->second.reached);
+  reached = it->second.reached;
+  return it->second.cells;
 }
 
 std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
@@ -287,7 +359,7 @@ std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
   if (start < 0 || goal < 0) return {};
 
   bool reached = false;
-  std::vector<int> cells = search(start, goal, reached);
+  const std::vector<int>& cells = searchKept(start, goal, reached);
   std::vector<Vec3> pts{from};
   for (size_t k = 0; k < cells.size(); ++k) {
     if (k == 0 && fromInside) continue;  // `from` already stands in the first cell

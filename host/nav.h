@@ -1,7 +1,9 @@
 // Navigation: a walkable grid built from the scene's floor and static obstacles, A* with
 // line-of-sight smoothing, and agents that walk the paths.
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "host/component.h"
@@ -47,6 +49,9 @@ class Navigation {
   int nearestWalkable(Vec3 p, Vec3 prefer) const;
   bool lineWalkable(Vec3 a, Vec3 b) const;
   std::vector<int> search(int start, int goal, bool& reached) const;
+  // search() through a memo of its answers on this grid: agents and the autopilot walk between
+  // the same few spots, so most searches were made before.
+  const std::vector<int>& searchKept(int start, int goal, bool& reached);
 
   World& world_;
   bool built_ = false;
@@ -57,10 +62,19 @@ class Navigation {
   int width_ = 0, depth_ = 0;
   float floorY_ = 0;
   std::vector<uint8_t> walkable_;
-  mutable std::vector<float> searchG_;  // search scratch, see search()
-  mutable std::vector<int> searchParent_;
-  mutable std::vector<uint8_t> searchClosed_;
+  std::vector<uint8_t> walkPadded_;  // walkable_ with a border of blocked cells, for the search
+  struct SearchCell {  // search scratch per cell, see search(): one cache line holds all of it
+    float g = INFINITY;
+    int parent = -1;
+    uint8_t closed = 0;
+  };
+  mutable std::vector<SearchCell> searchCells_;
   mutable std::vector<int> searchTouched_;
+  struct KeptSearch {
+    std::vector<int> cells;
+    bool reached = false;
+  };
+  std::unordered_map<uint64_t, KeptSearch> kept_;  // by start and goal cell; cleared with the grid
 };
 
 // Walks its object along the computed path at `speed` (no acceleration ramp: arrival times stay

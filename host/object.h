@@ -98,6 +98,17 @@ class GameObject {
   bool wasActive_ = false;   // last known activeInHierarchy, for enable / disable hooks
   int bodyCount_ = 0;        // rigid bodies and character movers on this object (see Physics)
   uint32_t hookBits_ = 0;    // union of its live components' hook bits
+  uint32_t triggerMask_ = 0; // bit i: components_[i] (i < 32) has a trigger hook
+  uint32_t componentsVersion_ = 1;  // advances whenever components_ changes
+  // getComponent's last two answers (found: null id for none), good while components_ is as it
+  // was: game code asks the same objects for the same classes every frame.
+  struct Asked {
+    const void* cls = nullptr;
+    ComponentId found;
+    uint32_t version = 0;
+  };
+  mutable Asked asked_[2];
+  mutable uint8_t askedNext_ = 0;
   uint64_t poseStamp_ = 0;
   // World pose, remembered until any pose in the world changes (World::poseEpoch_): physics and
   // the game ask for the same poses many times between two moves.

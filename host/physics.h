@@ -1,123 +1,26 @@
-// Colliders, bodies, trigger reports and the character mover.
+// The physics step: bodies move, overlaps are found, trigger reports go out.
 //
-// A collider belongs to the body (RigidBody or CharacterController) of its nearest ancestor-or-self
-// that has one; a collider with none is static. A pair reports when at least one collider is a
-// trigger, at least one belongs to a body, they belong to different bodies, and both are enabled
-// and active. Reports go to the components of each collider's object and, where different, of
-// its body's object; "other" is the other collider's object.
+// A pair reports when at least one collider is a trigger, at least one belongs to a body, they
+// belong to different bodies, and both are enabled and active. Reports go to the components of
+// each collider's object and, where different, of its body's object; "other" is the other
+// collider's object. A pair is kept only while one of those objects has a trigger hook: thousands
+// of volumes overlapping each other with nobody listening cost nothing.
+//
+// The step works on what changed: a collider whose shape, activity, body, trigger flag and
+// listeners are as they were last step keeps its pairs with the other unchanged ones as they
+// were, and only the changed ones are tested again. Files: colliders (the components),
+// narrow_phase (exact shapes and tests), broad_phase (the grids), physics (this class and the
+// step), triggers (pairs and reports), physics_queries, character_mover.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
-#include "host/component.h"
-#include "host/math.h"
+#include "host/colliders.h"
 #include "host/world.h"
 
 namespace tt {
-
-struct Aabb {
-  Vec3 min, max;
-  bool overlaps(const Aabb& o) const {
-    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
-           min.z <= o.max.z && max.z >= o.min.z;
-  }
-};
-
-enum class ColliderShape { Box, Sphere, Capsule };
-
-class Collider : public Component {
- public:
-  bool isTrigger = false;
-  Vec3 center;  // local offset
-
-  bool enabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
-  // Enabled, alive and on an object active in the hierarchy.
-  bool participates() const;
-  // The object of the body this collider belongs to, or nullptr for a static collider.
-  GameObject* bodyObject() const;
-  virtual ColliderShape shape() const = 0;
-  // From the object's world position, rotation and lossy scale.
-  Aabb worldBounds() const;
-
-  void awake() override;
-  void onDestroy() override;
-
- protected:
-  void colliderFields(FieldVisitor& v);
-  bool enabled_ = true;
-
- private:
-  friend class Physics;
-  uint32_t slot_ = UINT32_MAX;  // index in Physics::colliders_, for constant-time removal
-};
-
-class BoxCollider : public ComponentT<BoxCollider, Collider> {
- public:
-  static constexpr const char* kTypeName = "BoxCollider";
-  Vec3 size{1, 1, 1};
-  void fields(FieldVisitor& v) override { colliderFields(v); v("size", size); }
-  ColliderShape shape() const override { return ColliderShape::Box; }
-};
-
-class SphereCollider : public ComponentT<SphereCollider, Collider> {
- public:
-  static constexpr const char* kTypeName = "SphereCollider";
-  float radius = 0.5f;
-  void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); }
-  ColliderShape shape() const override { return ColliderShape::Sphere; }
-};
-
-// Upright capsule (along the object's local y axis).
-class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
- public:
-  static constexpr const char* kTypeName = "CapsuleCollider";
-  float radius = 0.5f;
-  float height = 2.0f;  // total, including the caps
-  void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); v("height", height); }
-  ColliderShape shape() const override { return ColliderShape::Capsule; }
-};
-
-// Moves its object by `velocity` every physics step, kinematic or not (there is no gravity).
-class RigidBody : public ComponentT<RigidBody> {
- public:
-  static constexpr const char* kTypeName = "RigidBody";
-  Vec3 velocity;
-  bool isKinematic = true;
-  void fields(FieldVisitor& v) override { v("velocity", velocity); v("isKinematic", isKinematic); }
-  void awake() override;
-  void onDestroy() override;
-};
-
-// Moves with collisions against solid (non-trigger) colliders, sliding along them. Its own shape
-// is an upright capsule (radius, height, center in the object's space) used only for moving;
-// trigger volumes see the colliders that belong to it. stepOffset is kept for scene data: the
-// rounded bottom of the capsule already rides over small ledges.
-class CharacterController : public ComponentT<CharacterController> {
- public:
-  static constexpr const char* kTypeName = "CharacterController";
-  float radius = 0.5f;
-  float height = 2.0f;
-  Vec3 center{0, 1, 0};
-  float stepOffset = 0.3f;
-
-  void fields(FieldVisitor& v) override {
-    v("radius", radius); v("height", height); v("center", center); v("stepOffset", stepOffset);
-  }
-  // Non-finite motion is ignored. Grounded: the move was blocked from below.
-  void move(Vec3 motion);
-  bool isGrounded() const { return grounded_; }
-  // Actual displacement of the last move divided by the frame time.
-  Vec3 velocity() const { return velocity_; }
-  void awake() override;
-  void onDestroy() override;
-
- private:
-  bool grounded_ = false;
-  Vec3 velocity_;
-};
 
 class Physics {
  public:
@@ -148,30 +51,40 @@ class Physics {
     ComponentId a, b;  // a.index < b.index
     bool operator==(const PairKey&) const = default;
   };
-  struct PairHash {
-    size_t operator()(const PairKey& k) const noexcept {
-      return std::hash<ComponentId>()(k.a) * 31 ^ std::hash<ComponentId>()(k.b);
+  // Pair order is collider index order: reports go out in it.
+  struct PairLess {
+    bool operator()(const PairKey& x, const PairKey& y) const {
+      if (x.a.index != y.a.index) return x.a.index < y.a.index;
+      if (x.b.index != y.b.index) return x.b.index < y.b.index;
+      return x.a.gen != y.a.gen ? x.a.gen < y.a.gen : x.b.gen < y.b.gen;
     }
   };
   // Receivers: 0 a's object, 1 a's body object, 2 b's object, 3 b's body object (null when none
   // or the same as the collider's object). `entered` has bit r set once receiver r got its enter,
   // so stay and exit only ever go to receivers that saw the enter.
   struct PairState {
-    uint64_t lastStep = 0;
     ObjectId recv[4];
     uint8_t entered = 0;
+    const Collider* side[2] = {nullptr, nullptr};  // live while the pair is (pairs end at removal)
   };
-  struct Broad;  // broad-phase grids, collider shapes and scratch, in physics.cpp
+  using Pairs = std::map<PairKey, PairState, PairLess>;
+  struct Broad;  // broad-phase grids, kept shapes and scratch (broad_phase.h)
+  struct Memo;   // a collider's world shape and what the last step saw of it
   struct Event;
-  struct Memo;   // a collider's world shape, kept until its fields or poses change
 
   void moveBodies(double dt);
+  // Gathers the participating colliders, marks what changed since the last step and finds this
+  // step's pairs: all of them, or only those of the changed colliders when few changed.
   void findOverlaps();
-  void dispatch(const std::vector<Event>& events);
+  // This step's exit events, then its enter and stay events, from the pairs found.
+  void pairEvents(std::vector<Event>& exits, std::vector<Event>& stays);
+  // Reports the events of each list in turn.
+  void dispatch(const std::vector<Event>& exits, const std::vector<Event>& stays);
   void report(PairState& st, int receiver, World::TriggerPhase phase);
   void erasePair(const PairKey& key);
   // Ends every pair with a leaving side; exits go to the remaining side only.
   template <class Leaving> void endPairs(Leaving leaving);
+  void endPairsOf(ComponentId collider);
   void addBody(Component& c);
   void removeBody(Component& c);
   // One walk up the parent chain: whether `obj` is active in the hierarchy, the object of its
@@ -179,12 +92,13 @@ class Physics {
   bool chainOf(const GameObject& obj, GameObject*& body, uint64_t& poseStamp) const;
   // The kept shape of a registered collider (nullptr: not registered), up to date.
   const Memo* memoOf(const Collider& c, uint64_t chainPoseStamp) const;
+  bool changedThisStep(const Collider& c) const;
 
   World& world_;
   std::vector<ComponentId> colliders_;
-  std::unordered_map<PairKey, PairState, PairHash> pairs_;
+  Pairs pairs_;
+  std::vector<Event> exits_, stays_;  // this step's events (scratch)
   uint64_t pairErasures_ = 0;  // a PairState* taken earlier is stale once this moves
-  uint64_t stepCount_ = 0;
   std::vector<ComponentId> rigidBodies_;              // moved each step; dead ids dropped lazily
   std::unique_ptr<Broad> broad_;
   friend class Collider;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "host/bits.h"
 #include "host/object.h"
 #include "host/world.h"
 
@@ -30,7 +32,7 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
 
 }  // namespace
 
-void SplinePath::refresh() const {
+void SplinePath::refreshSlow() const {
   // Every follower asks several times a frame and paths rarely move: while neither the points nor
   // the pose of the path's object or an ancestor changed, the samples stand as they are.
   const GameObject& obj = gameObject();
@@ -40,6 +42,7 @@ void SplinePath::refresh() const {
                    obj.transformPoint({0, 1, 0}), obj.transformPoint({0, 0, 1})};
   if (cacheValid_ && cachedPoints_ == points && std::equal(frame, frame + 4, cachedFrame_)) return;
   cacheValid_ = true;
+  ++version_;
   cachedPoints_ = points;
   std::copy(frame, frame + 4, cachedFrame_);
 
@@ -89,6 +92,10 @@ size_t SplinePath::locate(float s, float& frac) const {
 
 Vec3 SplinePath::evaluate(float t) const {
   refresh();
+  return evaluateFresh(t);
+}
+
+Vec3 SplinePath::evaluateFresh(float t) const {
   if (samples_.empty()) return gameObject().position();
   if (samples_.size() == 1) return samples_[0];
   t = clamp01(t);
@@ -141,18 +148,25 @@ void SplineFollower::update() {
   // Float sums of per-frame steps fall a hair short; within a millimetre of the end is the end.
   if (followSpeed > 0 && (1.0f - pos) * len < kEndSnap) pos = 1.0f;
   position = pos;
-  place();
+  placeOn(p, true);  // length() refreshed it
 }
 
-void SplineFollower::place() {
-  SplinePath* p = path.get();
+void SplineFollower::placeOn(SplinePath* p, bool fresh) {
   if (!p) return;
   GameObject& obj = gameObject();
-  obj.setPosition(p->evaluate(position));
-  if (!faceDirection) return;
-  Vec3 dir = p->tangent(position);
-  dir.y = 0;
-  if (dir.sqrLength() > kZeroSqrLength) obj.setRotation(Quat::lookRotation(dir));
+  if (!fresh) p->refresh();
+  uint64_t pathVersion = p->version_;
+  if (placed_.clock != 0 && placed_.path == p->id() && placed_.pathVersion == pathVersion &&
+      sameBits(placed_.position, position) && placed_.faceDirection == faceDirection &&
+      obj.chainPoseStamp() <= placed_.clock)
+    return;
+  obj.setPosition(p->evaluateFresh(position));
+  if (faceDirection) {
+    Vec3 dir = p->tangent(position);  // refreshes: placing this object may have moved the path
+    dir.y = 0;
+    if (dir.sqrLength() > kZeroSqrLength) obj.setRotation(Quat::lookRotation(dir));
+  }
+  placed_ = {p->id(), pathVersion, position, faceDirection, world().poseClock()};
 }
 
 }  // namespace tt

@@ -5,6 +5,7 @@
 
 #include "host/component.h"
 #include "host/math.h"
+#include "host/world.h"
 
 namespace tt {
 
@@ -24,9 +25,22 @@ class SplinePath : public ComponentT<SplinePath> {
   Vec3 tangent(float t) const;
   // Fraction of the length nearest to a world point.
   float project(Vec3 worldPoint) const;
+  // Advances whenever the curve is rebuilt (its points or the pose of its object changed).
+  uint64_t version() const {
+    refresh();
+    return version_;
+  }
 
  private:
-  void refresh() const;
+  friend class SplineFollower;  // places its object from one refresh
+  // No pose anywhere changed since the last look (inline: asked many times a frame), or else the
+  // full check.
+  void refresh() const {
+    if (!(cacheValid_ && worldPoseClock() == cachedAtClock_ && cachedPoints_ == points)) refreshSlow();
+  }
+  void refreshSlow() const;
+  uint64_t worldPoseClock() const { return world().poseClock(); }
+  Vec3 evaluateFresh(float t) const;  // evaluate() right after a refresh
   // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
   size_t locate(float s, float& frac) const;
   mutable std::vector<Vec3> cachedPoints_;
@@ -35,6 +49,7 @@ class SplinePath : public ComponentT<SplinePath> {
   mutable uint64_t cachedAtClock_ = 0;        // world pose clock when the frame was last read
   mutable std::vector<Vec3> samples_;       // world positions along the curve
   mutable std::vector<float> cumulative_;   // arc length at each sample
+  mutable uint64_t version_ = 0;
 };
 
 // Moves and turns its object along `path` at `followSpeed` units per second; stops at the end
@@ -60,7 +75,18 @@ class SplineFollower : public ComponentT<SplineFollower> {
   void update() override;
 
  private:
-  void place();
+  void place() { placeOn(path.get(), false); }
+  // `fresh`: the path was refreshed just before, with nothing run since.
+  void placeOn(SplinePath* p, bool fresh);
+  // What the last placing used; while all of it holds and nothing moved the object since, placing
+  // again would give the same pose to the last bit, so it is skipped (most followers stand still).
+  struct Placed {
+    ComponentId path;  // an id, not a pointer: a new path may reuse the memory of a gone one
+    uint64_t pathVersion = 0;
+    float position = 0;
+    bool faceDirection = false;
+    uint64_t clock = 0;  // the world pose clock just after placing; 0: never placed
+  } placed_;
 };
 
 }  // namespace tt

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/bits.h"
 #include "host/frontend.h"
 #include "host/nav.h"
 #include "host/physics.h"
@@ -189,7 +190,7 @@ namespace {
 // keep what was derived from it. (-0 and 0 count as different: they may round differently.)
 template <class V>
 bool assignPose(V& to, const V& from) {
-  bool changed = std::memcmp(&to, &from, sizeof(V)) != 0;
+  bool changed = !sameBits(to, from);
   to = from;
   return changed;
 }
@@ -370,8 +371,11 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   comp.objectPtr_ = &obj;
   comp.id_ = {index, slot.gen};
   obj.components_.push_back(comp.id_);
+  ++obj.componentsVersion_;
   uint32_t bits = comp.hookBits_ = comp.hookBits();
   obj.hookBits_ |= bits;
+  if ((bits & kHookTrigger) && obj.components_.size() <= 32) obj.triggerMask_ |= 1u << (obj.components_.size() - 1);
+  if ((bits & kHookTrigger) && !obj.template_) ++unstartedTriggerHooks_;  // templates never start
   if (bits & kHookUpdate) hookLists_[0].push_back(comp.id_);
   if (bits & kHookLateUpdate) hookLists_[1].push_back(comp.id_);
   if (bits & kHookFixedUpdate) hookLists_[2].push_back(comp.id_);
@@ -474,12 +478,18 @@ void World::removeComponentNow(Component& c) {
     if (c.awoken_) c.onDestroy();
   }
   timers_->cancelAll(c);
+  if (!c.started_) startedNow(c);  // it never will
   c.alive_ = false;
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
+  ++o.componentsVersion_;
   o.hookBits_ = 0;
-  for (ComponentId cid : o.components_)
-    if (Component* rest = get(cid)) o.hookBits_ |= rest->hookBits_;
+  o.triggerMask_ = 0;
+  for (size_t i = 0; i < o.components_.size(); ++i)
+    if (Component* rest = get(o.components_[i])) {
+      o.hookBits_ |= rest->hookBits_;
+      if ((rest->hookBits_ & kHookTrigger) && i < 32) o.triggerMask_ |= 1u << i;
+    }
   uint32_t index = c.id_.index;
   deadComponents_.push_back(std::move(components_[index].comp));
   ++components_[index].gen;
@@ -526,6 +536,7 @@ void World::destroyNow(GameObject& root) {
       Component* c = components_[cid.index].comp.get();
       if (!c) continue;
       timers_->cancelAll(*c);
+      if (!c->started_) startedNow(*c);  // it never will
       c->alive_ = false;
       deadComponents_.push_back(std::move(components_[cid.index].comp));
       ++components_[cid.index].gen;
@@ -729,24 +740,36 @@ void World::forEachActive(const GameObject& root, const std::function<bool(GameO
   }
 }
 
+// One walk over the roots as they were when it began; each root is looked up when its turn
+// comes and must then be active in the hierarchy (fn may have moved it under another object).
 void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const {
-  bool stop = false;
-  for (ObjectId id : std::vector<ObjectId>(roots_)) {
-    GameObject* r = get(id);
-    if (!r) continue;
-    forEachActive(*r, [&](GameObject& o) {
-      if (!fn(o)) { stop = true; return false; }
-      return true;
-    });
-    if (stop) return;
+  struct Entry {
+    ObjectId id;
+    bool root;
+  };
+  std::vector<Entry> stack;
+  stack.reserve(roots_.size() + 64);
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    GameObject* o = get(e.id);
+    if (!o || !(e.root ? o->activeInHierarchy() : o->active_)) continue;
+    if (!fn(*o)) return;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back({*it, false});
   }
 }
 
 // ---- frames ----------------------------------------------------------------------------------------
 
+void World::startedNow(Component& c) {
+  if ((c.hookBits_ & kHookTrigger) && !c.gameObject().template_) --unstartedTriggerHooks_;
+}
+
 void World::ensureStarted(Component& c) {
   if (c.started_ || !c.alive_) return;
   c.started_ = true;  // its queue entry is dropped by the next runPendingStarts
+  startedNow(c);
   CallScope scope(*this);
   c.start();
 }
@@ -766,6 +789,7 @@ void World::runPendingStarts() {
       }
       c->startQueued_ = false;
       c->started_ = true;
+      startedNow(*c);
       CallScope scope(*this);
       c->start();
     }
@@ -801,12 +825,16 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
     Component* c = get(cid);
     return c && (c->hookBits_ & kHookTrigger) && (!c->started_ || (c->hookBits_ & phaseBit));
   };
-  if (std::none_of(receiver.components_.begin(), receiver.components_.end(), listens)) return;
+  // A component with the phase's hook listens; without one, only an unstarted component does
+  // (and with every trigger hook in the world started there is none).
+  if (!(receiver.hookBits_ & phaseBit) &&
+      (unstartedTriggerHooks_ == 0 || std::none_of(receiver.components_.begin(), receiver.components_.end(), listens)))
+    return;
   ObjectRef otherRef = other.ref();
   ObjectId rid = receiver.id_;
   CallScope scope(*this);
   // The hooks may add or remove components: walk the list as it was.
-  ComponentId few[8];
+  ComponentId few[32];
   std::vector<ComponentId> many;
   const ComponentId* list = few;
   size_t n = receiver.components_.size();
@@ -816,14 +844,30 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
     many = receiver.components_;
     list = many.data();
   }
+  GameObject* o = &other;
+  bool ran = false;  // game code ran since the receiver and the other object were last checked
+  // Until game code first runs every listed component is alive, so those without a trigger hook
+  // (most) are passed over without a look; after that each one is looked up, as it may be gone.
+  uint32_t pass = n <= 32 ? ~receiver.triggerMask_ : 0;
   for (size_t i = 0; i < n; ++i) {
+    if (i < 32 && (pass & (1u << i))) continue;
     Component* c = get(list[i]);
-    GameObject* r = get(rid);
-    GameObject* o = otherRef.get();
-    if (!c || !r || !o || r->destroyRequested_ || !r->wasActive_) return;
+    if (!c) return;
+    if (ran) {
+      GameObject* r = get(rid);
+      o = otherRef.get();
+      if (!r || !o || r->destroyRequested_ || !r->wasActive_) return;
+      ran = false;
+    }
     if (!(c->hookBits_ & kHookTrigger)) continue;
-    ensureStarted(*c);
+    if (!c->started_ && c->alive_) {
+      ensureStarted(*c);
+      ran = true;
+      pass = 0;
+    }
     if (!c->alive_ || !(c->hookBits_ & phaseBit)) continue;  // the base hook does nothing
+    ran = true;
+    pass = 0;
     switch (phase) {
       case TriggerPhase::Enter: c->onTriggerEnter(*o); break;
       case TriggerPhase::Stay: c->onTriggerStay(*o); break;

@@ -202,6 +202,7 @@ class World {
   void removeComponentNow(Component& c);
   void dispatchHook(int list, void (Component::*hook)());
   void ensureStarted(Component& c);
+  void startedNow(Component& c);  // its start ran, or it went without one
   void registerSingleInstance(const void* cls, Component& c);
   Component* singleInstance(const void* cls) const;
   GameObject& cloneTree(const GameObject& src, GameObject* parent, bool asTemplate,
@@ -227,6 +228,7 @@ class World {
   size_t liveObjects_ = 0;
   uint64_t poseEpoch_ = 1;  // bumped by every change of a local pose or parent
   int callDepth_ = 0;
+  size_t unstartedTriggerHooks_ = 0;  // components with a trigger hook whose start has not run
   int suspendActivation_ = 0;
   bool flushing_ = false;
 
@@ -303,9 +305,22 @@ std::vector<T*> World::findAllInScene() const {
 }
 
 template <class T> T* GameObject::getComponent() const {
+  // Which components are a T never changes and the dead never come back: while the list is as
+  // it was, the first live T found before still is (unless it died since).
+  const void* cls = &detail::kCastClass<T>;
+  for (const Asked& a : asked_)
+    if (a.cls == cls && a.version == componentsVersion_) {
+      if (a.found.isNull()) return nullptr;
+      if (Component* c = world_->get(a.found)) return static_cast<T*>(c);
+      break;
+    }
+  T* found = nullptr;
   for (ComponentId cid : components_)
-    if (auto* t = componentCast<T>(world_->get(cid))) return t;
-  return nullptr;
+    if ((found = componentCast<T>(world_->get(cid)))) break;
+  Asked& slot = asked_[askedNext_];
+  askedNext_ = uint8_t((askedNext_ + 1) % 2);
+  slot = {cls, found ? found->id() : ComponentId{}, componentsVersion_};
+  return found;
 }
 template <class T> std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;

@@ -64,6 +64,37 @@ TEST(Navigation, FindsAShortPathAroundAWall) {
   for (size_t k = 1; k < around.size(); ++k) EXPECT_FALSE(crossesWall(around[k - 1], around[k]));
 }
 
+TEST(Navigation, ATripAskedAgainFollowsTheGridAsItIsNow) {
+  TestWorld t;
+  t.floor(10, 10);
+  GameObject& w = wall(t);
+  Navigation& nav = t.world().navigation();
+  std::vector<Vec3> around = nav.findPath({0, 0, -3}, {0, 0, 3});
+  EXPECT_EQ(nav.findPath({0, 0, -3}, {0, 0, 3}), around);
+  w.setActive(false);  // the wall goes: the same trip is now a straight line
+  EXPECT_EQ(nav.findPath({0, 0, -3}, {0, 0, 3}), (std::vector<Vec3>{{0, 0, -3}, {0, 0, 3}}));
+  w.setActive(true);
+  EXPECT_EQ(nav.findPath({0, 0, -3}, {0, 0, 3}), around);
+}
+
+TEST(Navigation, FarOffPointsAndHugeObstaclesNeitherHangNorBreak) {
+  // Finite but absurd: the cell counts and cell numbers these give lie far outside any int.
+  for (float far : {1e12f, 3e38f}) {
+    SCOPED_TRACE(far);
+    TestWorld open;  // open ground grows to cover both ends
+    GameObject& block = open.object("Block", nullptr, {far, 1, 0});
+    open.add<BoxCollider>(block).size = {2, 2, 2};
+    std::vector<Vec3> path = open.world().navigation().findPath({0, 0, 0}, {-far, 0, far});
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), (Vec3{0, 0, 0}));
+    TestWorld floored;
+    floored.floor(10, 10);
+    std::vector<Vec3> in = floored.world().navigation().findPath({far, 0, -far}, {0, 0, 3});
+    ASSERT_FALSE(in.empty());
+    EXPECT_TRUE(floored.world().navigation().isWalkable(in.back()));
+  }
+}
+
 TEST(NavAgent, WalksAroundTheWallKeepingItsHeightAndFacingItsMotion) {
   TestWorld t;
   t.floor(10, 10);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -211,6 +212,40 @@ TEST(Triggers, PairsThatNeverReport) {
   }
 }
 
+TEST(Triggers, OnlyPairsSomeoneHearsAreKept) {
+  // Huge trigger volumes on bodies, all overlapping each other, with nobody listening: no pair
+  // among them is kept (a million otherwise). A listening probe pairs with each of them.
+  TestWorld tw;
+  constexpr int kVolumes = 1000;
+  std::vector<GameObject*> volumes;
+  for (int i = 0; i < kVolumes; ++i) {
+    GameObject& v = tw.object("V" + std::to_string(i), nullptr, {float(i % 7), 0, float(i % 5)});
+    tw.add<RigidBody>(v).velocity = {0.5f, 0, 0};
+    auto& box = tw.add<BoxCollider>(v);
+    box.isTrigger = true;
+    box.size = {1e4f, 1e4f, 1e4f};
+    volumes.push_back(&v);
+  }
+  tw.world().step(World::kFixedStep);
+  EXPECT_EQ(tw.world().physics().activePairCount(), 0u);
+  std::vector<std::string> log;
+  GameObject& probe = tw.object("Probe");
+  tw.add<SphereCollider>(probe);
+  tw.add<TriggerLog>(probe).sink = &log;
+  tw.world().step(World::kFixedStep);
+  EXPECT_EQ(tw.world().physics().activePairCount(), size_t(kVolumes));
+  EXPECT_EQ(log.size(), size_t(kVolumes));
+  EXPECT_EQ(log.front(), "Probe enter V0");
+  // A volume that starts listening while inside: in a kept pair it hears the stay; the pairs
+  // nobody heard before begin for it with an enter.
+  log.clear();
+  tw.add<TriggerLog>(*volumes[3]).sink = &log;
+  tw.world().step(World::kFixedStep);
+  EXPECT_EQ(tw.world().physics().activePairCount(), size_t(kVolumes) + kVolumes - 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "V3 stay Probe"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "V3 enter V4"), 1);
+}
+
 TEST(Triggers, ReportsFollowPairOrderWithExitsFirst) {
   TriggerScene s({0, 0, 0});
   for (const char* name : {"B", "C"}) s.listen(s.tw.volume(name, "Untagged", {10, 0, 0}, {2, 2, 2}));
@@ -295,6 +330,8 @@ TEST(Overlap, EveryShapePairIncludingRotatedBoxesAndTouching) {
     GameObject& p = tw.object("Probe");
     tw.add<RigidBody>(p);
     Collider& probe = addShape(tw, p, c.probe);
+    std::vector<std::string> log;  // a pair is kept only while someone listens
+    tw.add<TriggerLog>(p).sink = &log;
     // The negative cases must get past the bounds so the exact test decides.
     if (!c.overlap) {
       EXPECT_TRUE(target.worldBounds().overlaps(probe.worldBounds()));
@@ -309,7 +346,11 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
   // take the grid's "test against everything" path. Between steps the statics change the ways
   // the broad phase keeps track of: a few move (checked outside the static grid), many move (the
   // grid is rebuilt), a static parent carries its children, a radius grows with no pose change,
-  // some are switched off.
+  // some are switched off, a trigger flag flips, a body steps. With the bodies moving every
+  // collider on them changes each step; with them at rest only what the steps touch changes, and
+  // the pairs between the unchanged ones are carried over.
+  for (bool bodiesMove : {true, false}) {
+  SCOPED_TRACE(bodiesMove ? "bodies moving" : "bodies at rest");
   TestWorld tw;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-20, 20), unit(0, 1);
@@ -323,7 +364,8 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
   std::vector<GameObject*> bodies;
   for (int i = 0; i < 20; ++i) {
     GameObject& b = tw.object("Body" + std::to_string(i), nullptr, {pos(rng), 0, pos(rng)});
-    tw.add<RigidBody>(b).velocity = {pos(rng), 0, pos(rng)};
+    Vec3 v{pos(rng), 0, pos(rng)};
+    tw.add<RigidBody>(b).velocity = bodiesMove ? v : Vec3{};
     bodies.push_back(&b);
   }
   for (int i = 0; i < 400; ++i) {
@@ -361,7 +403,7 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
     for (size_t k = from; k < from + count; ++k)
       statics[k]->obj->setPosition(bodies[k % bodies.size()]->position() + Vec3{unit(rng), 0, unit(rng)});
   };
-  for (int step = 0; step < 9; ++step) {
+  for (int step = 0; step < 10; ++step) {
     SCOPED_TRACE(step);
     if (step == 2) moveStatics(0, 1);
     if (step == 3) moveStatics(1, 5);
@@ -373,6 +415,10 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
       statics[0]->col->setEnabled(false);
       statics[1]->obj->setActive(false);
       shelf.setActive(false);
+    }
+    if (step == 8) {
+      statics[2]->col->isTrigger = !statics[2]->col->isTrigger;
+      bodies[3]->setPosition(bodies[3]->position() + Vec3{3, 0, 0});
     }
     log.clear();
     tw.world().step(World::kFixedStep);
@@ -389,6 +435,7 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
     EXPECT_EQ(tw.world().physics().activePairCount(), now.size());
     EXPECT_EQ(log.size(), reports);
     before = now;
+  }
   }
 }
 
@@ -473,6 +520,12 @@ TEST(CharacterMover, WalkingOffALedgeEndsGroundedAndFalls) {
   EXPECT_FALSE(s.cc->isGrounded());
   EXPECT_LT(s.pos().y, -0.1f);
   EXPECT_LT(s.cc->velocity().y, 0);
+}
+
+TEST(CharacterMover, AHugeFiniteMotionEndsInAFewSubSteps) {
+  MoverScene s;
+  s.cc->move({3e38f, 0, 3e38f});  // its length is no float: the sub-step count clamps
+  EXPECT_TRUE(s.pos().isFinite());
 }
 
 TEST(CharacterMover, NonFiniteMotionIsIgnored) {

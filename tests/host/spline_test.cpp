@@ -89,6 +89,33 @@ TEST(SplineFollower, WalksThePathAtItsSpeedFacingAheadAndStopsAtTheEnd) {
   EXPECT_NEAR(walker.position().x, 2.5f, 1e-3f) << "placed at once";
 }
 
+TEST(SplineFollower, AFollowerAtRestStillTakesBackItsPlaceAndFollowsItsPath) {
+  // Standing at the end, the follower is placed again only when something changed: whatever
+  // moved its object, its path's object, its path's points or its path itself.
+  TestWorld t;
+  SplinePath& path = makePath(t, {}, {{0, 0, 0}, {10, 0, 0}});
+  SplinePath& other = makePath(t, {0, 0, 5}, {{0, 0, 0}, {0, 0, 4}});
+  GameObject& walker = t.object("Walker");
+  auto& f = t.add<SplineFollower>(walker);
+  f.setPath(&path);
+  f.position = 1;
+  t.frame();
+  EXPECT_EQ(walker.position(), (Vec3{10, 0, 0}));
+  walker.setPosition({3, 3, 3});
+  t.frame();
+  EXPECT_EQ(walker.position(), (Vec3{10, 0, 0})) << "put back on its path";
+  path.gameObject().setPosition({0, 2, 0});
+  t.frame();
+  EXPECT_EQ(walker.position(), (Vec3{10, 2, 0})) << "the path's object moved";
+  path.points.back() = {20, 0, 0};
+  t.frame();
+  EXPECT_EQ(walker.position(), (Vec3{20, 2, 0})) << "the path's points changed";
+  f.setPath(&other);
+  t.frame();
+  EXPECT_EQ(walker.position(), (Vec3{0, 0, 9})) << "another path";
+  EXPECT_NEAR(walker.rotation().yawDegrees(), 0.0f, 1e-3f);
+}
+
 TEST(SplineFollower, RemovedOrPathlessFollowerLeavesItsObjectAlone) {
   TestWorld t;
   SplinePath& path = makePath(t, {}, {{0, 0, 0}, {0, 0, 10}});
