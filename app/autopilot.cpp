@@ -100,7 +100,8 @@ double Autopilot::waited(const Target& t) const {
 const Autopilot::Target* Autopilot::bestErrand() const {
   Vec3 at = playerPosition();
   // The more money lies about, the more a round of collecting is worth.
-  double items = double(std::count_if(seen_.begin(), seen_.end(), [](const Target& t) { return t.kind == Goal::Money; }));
+  double items =
+      double(std::count_if(seen_.begin(), seen_.end(), [](const Target& t) { return t.kind == Goal::Money; }));
   const Target* best = nullptr;
   double bestCost = 0;
   for (const Target& t : seen_) {
@@ -132,8 +133,9 @@ bool Autopilot::someoneNeglected() const {
     if (since != waitingSince_.end()) mine = world_.time() - since->second;
   }
   for (const Target& t : seen_)
-    if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 && !(t.kind == goal_.kind && t.id == goal_.id) &&
-        !coolingDown(t.id) && waited(t) > std::max(kNeglectSeconds, mine))
+    if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 &&
+        !(t.kind == goal_.kind && t.id == goal_.id) && !coolingDown(t.id) &&
+        waited(t) > std::max(kNeglectSeconds, mine))
       return true;
   return false;
 }
@@ -174,9 +176,8 @@ void Autopilot::checkProgress() {
     return;
   }
   if (now - watchSince_ < kNoProgressSeconds) return;
-  bool progressed = std::any_of(watched_.begin(), watched_.end(), [&](uint64_t w) {
-    return std::find(t->who.begin(), t->who.end(), w) == t->who.end();
-  });
+  bool progressed = std::any_of(watched_.begin(), watched_.end(),
+                                [&](uint64_t w) { return std::find(t->who.begin(), t->who.end(), w) == t->who.end(); });
   if (!progressed && !watched_.empty()) cooldown_[goal_.id.key()] = now + kCooldownSeconds;
   watchSince_ = now;
   watched_ = t->who;

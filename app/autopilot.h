@@ -57,14 +57,14 @@ class Autopilot {
   TownReader reader_;
   std::vector<Target> seen_;
   Target goal_;
-  bool committed_ = false;     // a buy point it can pay off: stays until done
-  double watchSince_ = -1;          // standing at the current counter or stop since
-  std::vector<uint64_t> watched_;   // who waited there then
-  double lastBusy_ = 0;             // someone last waited at the current counter or stop
-  std::map<uint64_t, double> cooldown_;  // targets that made no progress, until this time
+  bool committed_ = false;                   // a buy point it can pay off: stays until done
+  double watchSince_ = -1;                   // standing at the current counter or stop since
+  std::vector<uint64_t> watched_;            // who waited there then
+  double lastBusy_ = 0;                      // someone last waited at the current counter or stop
+  std::map<uint64_t, double> cooldown_;      // targets that made no progress, until this time
   std::map<uint64_t, double> waitingSince_;  // customers waiting at a counter or stop, since
 
-  std::vector<Vec3> path_;     // corners still ahead
+  std::vector<Vec3> path_;  // corners still ahead
   Vec3 pathEnd_;
   double pathTime_ = -1;
   Vec3 lastPos_;

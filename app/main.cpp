@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     std::printf("%s", tt::app::usage());
     return 0;
   }
-  std::fprintf(stderr, "tickettown: %s\n%s", cmd.empty() ? "no command given" : ("unknown command '" + cmd + "'").c_str(),
-               tt::app::usage());
+  std::fprintf(stderr, "tickettown: %s\n%s",
+               cmd.empty() ? "no command given" : ("unknown command '" + cmd + "'").c_str(), tt::app::usage());
   return 2;
 }

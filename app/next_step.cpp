@@ -53,8 +53,12 @@ const char* stopSpotTag(const GameObject& stop) {
   return w ? w->spotTag() : tags::Playerbusstop3;
 }
 
-constexpr std::string_view kBuyTags[] = {tags::Simplelab_buypoint, tags::Simplelab_buypoint2, tags::Simplelab_buypoints3,
-                                         tags::NewWorld_buypoint,  tags::Disscusion_buypoint, tags::Staged_buypoint,
+constexpr std::string_view kBuyTags[] = {tags::Simplelab_buypoint,
+                                         tags::Simplelab_buypoint2,
+                                         tags::Simplelab_buypoints3,
+                                         tags::NewWorld_buypoint,
+                                         tags::Disscusion_buypoint,
+                                         tags::Staged_buypoint,
                                          tags::BuyPoint};
 // The counters' service zone first, then the stops' pay spots.
 constexpr std::string_view kSpotTags[] = {tags::Table_holder, tags::Playerposatbusstop, tags::Playerbusstop2,
@@ -103,7 +107,8 @@ TownView TownReader::look() {
     else if (c->cs == Customerstate::first_state && !c->counterother)
       queued.push_back({StepKind::Counter, c->gameObject().position(), c->gameObject().id()});
     else if (c->counterother && !c->Busstopposother && hasFollower(c->gameObject()))
-      queued.push_back({StepKind::Stop, c->gameObject().position(), c->gameObject().id()});  // receipt in hand, on the way
+      queued.push_back(
+          {StepKind::Stop, c->gameObject().position(), c->gameObject().id()});  // receipt in hand, on the way
   };
   auto roomCustomer = [&](auto* c) {
     if (c && c->counterother && !c->agentwait)
@@ -143,7 +148,8 @@ TownView TownReader::look() {
     for (Place& t : seen)
       if (t.kind == q.kind && (!best || distance(flat(q.at), flat(t.spot)) < distance(flat(q.at), flat(best->spot))))
         best = &t;
-    if (best && distance(flat(q.at), flat(best->spot)) < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
+    if (best &&
+        distance(flat(q.at), flat(best->spot)) < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
       ++best->waiting;
       best->who.push_back(q.customer.key());
     }

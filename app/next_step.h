@@ -21,16 +21,16 @@ enum class StepKind { None, Counter, Stop, Money, Buy };
 // A place worth going to.
 struct Place {
   StepKind kind = StepKind::None;
-  ObjectId id;      // the counter, stop, money item or buy zone
-  Vec3 spot;        // where to stand (the middle of the zone that counts)
-  int waiting = 0;  // customers waiting there (counters, stops), the queue close behind included
-  int owed = 0;     // buy points: what is still to pay
+  ObjectId id;                // the counter, stop, money item or buy zone
+  Vec3 spot;                  // where to stand (the middle of the zone that counts)
+  int waiting = 0;            // customers waiting there (counters, stops), the queue close behind included
+  int owed = 0;               // buy points: what is still to pay
   std::vector<uint64_t> who;  // the waiting customers (ObjectId::key)
 };
 
 struct TownView {
-  std::vector<Place> places;       // in scene order: counters and stops as their first customer is met
-  std::vector<uint64_t> queued;    // customers on their way to a counter or stop, counted or not
+  std::vector<Place> places;     // in scene order: counters and stops as their first customer is met
+  std::vector<uint64_t> queued;  // customers on their way to a counter or stop, counted or not
 };
 
 class TownReader {

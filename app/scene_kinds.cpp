@@ -8,9 +8,12 @@ namespace tt::app {
 
 const char* areaOf(Kind k) {
   switch (k) {
-    case Kind::Customer1: case Kind::Bus1: return "bus line 1";
-    case Kind::Customer2: case Kind::Bus2: return "bus line 2";
-    case Kind::Customer3: case Kind::Bus3: return "bus line 3";
+    case Kind::Customer1:
+    case Kind::Bus1: return "bus line 1";
+    case Kind::Customer2:
+    case Kind::Bus2: return "bus line 2";
+    case Kind::Customer3:
+    case Kind::Bus3: return "bus line 3";
     case Kind::GameRoomCustomer: return "game room";
     case Kind::LabCustomer: return "digital lab";
     case Kind::DiscussionCustomer: return "discussion room";
@@ -31,11 +34,19 @@ Kind KindCache::of(const Component* c) {
   const char* name = c->typeName();
   Entry& e = slotOf(name);
   if (e.name) return e.kind;
-  static const struct { const char* name; Kind kind; } kKnown[] = {
-      {"Customer", Kind::Customer1}, {"Customer2", Kind::Customer2}, {"Customer3", Kind::Customer3},
-      {"customerRoom2", Kind::GameRoomCustomer}, {"DigitalLab_customer", Kind::LabCustomer},
+  static const struct {
+    const char* name;
+    Kind kind;
+  } kKnown[] = {
+      {"Customer", Kind::Customer1},
+      {"Customer2", Kind::Customer2},
+      {"Customer3", Kind::Customer3},
+      {"customerRoom2", Kind::GameRoomCustomer},
+      {"DigitalLab_customer", Kind::LabCustomer},
       {"Disscusion_customer", Kind::DiscussionCustomer},
-      {"Bus", Kind::Bus1}, {"Bus2", Kind::Bus2}, {"Bus3", Kind::Bus3},
+      {"Bus", Kind::Bus1},
+      {"Bus2", Kind::Bus2},
+      {"Bus3", Kind::Bus3},
   };
   Kind k = Kind::Other;
   for (const auto& known : kKnown)

@@ -14,9 +14,15 @@ namespace tt::app {
 
 enum class Kind : uint8_t {
   Other,
-  Customer1, Customer2, Customer3,  // bus line passengers
-  GameRoomCustomer, LabCustomer, DiscussionCustomer,
-  Bus1, Bus2, Bus3,
+  Customer1,
+  Customer2,
+  Customer3,  // bus line passengers
+  GameRoomCustomer,
+  LabCustomer,
+  DiscussionCustomer,
+  Bus1,
+  Bus2,
+  Bus3,
 };
 
 // The area a customer or bus belongs to ("bus line 1", "game room", ...), or nullptr.

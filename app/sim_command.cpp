@@ -59,11 +59,15 @@ bool parseSimArgs(int argc, char** argv, SimArgs& out, std::string& error) {
     if (a == "--autopilot") out.autopilot = true;
     else if (a == "--json") out.json = true;
     else if (a == "--fresh") fresh = true;
-    else if (a == "--scene") { if (!value(out.scene)) return false; }
-    else if (a == "--save") { if (!value(out.savePath)) return false; }
-    else if (a == "--trace") { if (!value(out.tracePath)) return false; }
-    else if (a == "--report") { if (!value(out.reportPath)) return false; }
-    else if (a == "--seconds") {
+    else if (a == "--scene") {
+      if (!value(out.scene)) return false;
+    } else if (a == "--save") {
+      if (!value(out.savePath)) return false;
+    } else if (a == "--trace") {
+      if (!value(out.tracePath)) return false;
+    } else if (a == "--report") {
+      if (!value(out.reportPath)) return false;
+    } else if (a == "--seconds") {
       if (!value(v)) return false;
       if (!parseNumber(v, out.seconds) || out.seconds <= 0) {
         error = "--seconds: expected a positive number of simulated seconds, got '" + v + "'";
@@ -125,7 +129,8 @@ int runSim(int argc, char** argv) {
     const Store& store = run.world().store();
     if (!store.failing() || !saveProblem.empty()) return;
     saveProblem = store.lastError();
-    std::fprintf(stderr, "%stickettown sim: progress is not being saved: %s\n", progress ? "\n" : "", saveProblem.c_str());
+    std::fprintf(stderr, "%stickettown sim: progress is not being saved: %s\n", progress ? "\n" : "",
+                 saveProblem.c_str());
   };
   watchSave();  // a read-only save is known before the first frame
   run.run(args.seconds, [&] {
@@ -154,8 +159,7 @@ int runSim(int argc, char** argv) {
                  store.failing() ? "the save misses the end of the run" : "saving worked again later");
   }
 
-  RunInfo info{args.scene.empty() ? defaultScenePath() : args.scene, args.seed, args.autopilot, run.time(),
-               since(t0)};
+  RunInfo info{args.scene.empty() ? defaultScenePath() : args.scene, args.seed, args.autopilot, run.time(), since(t0)};
   int rc = saveFailed ? 1 : 0;
   if (!args.reportPath.empty()) {
     std::ofstream svg(args.reportPath);

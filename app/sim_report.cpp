@@ -96,8 +96,7 @@ std::string summaryJson(const SimRun& run, const RunInfo& info) {
   j["dispatched"] = st.dispatched;
   // The progress as stored at the end: owed and paid amounts, unlocked flags, stage counters.
   json store = json::object();
-  for (const auto& entry : run.store().all())
-    std::visit([&](const auto& v) { store[entry.first] = v; }, entry.second);
+  for (const auto& entry : run.store().all()) std::visit([&](const auto& v) { store[entry.first] = v; }, entry.second);
   j["store"] = store;
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -107,9 +106,18 @@ std::string traceLine(const WorldEvent& e, const StoreValue* written) {
   j["t"] = e.time;
   std::string text(e.text);
   switch (e.kind) {
-    case WorldEvent::ObjectCreated: j["event"] = "created"; j["object"] = text; break;
-    case WorldEvent::ObjectDestroyed: j["event"] = "destroyed"; j["object"] = text; break;
-    case WorldEvent::LogLine: j["event"] = "log"; j["line"] = text; break;
+    case WorldEvent::ObjectCreated:
+      j["event"] = "created";
+      j["object"] = text;
+      break;
+    case WorldEvent::ObjectDestroyed:
+      j["event"] = "destroyed";
+      j["object"] = text;
+      break;
+    case WorldEvent::LogLine:
+      j["event"] = "log";
+      j["line"] = text;
+      break;
     case WorldEvent::StoreWrite:
       j["event"] = "store";
       j["key"] = text;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/autopilot.h"
-#include "app/next_step.h"
 #include "app/commands.h"
+#include "app/next_step.h"
 #include "app/open_save.h"
 #include "core/player_zones.h"
 #include "core/save_keys.h"
@@ -81,8 +81,8 @@ void SimRun::indexBuyPoints() {
       if (!zone) continue;
       std::string what = std::string(c->typeName()) + " " + world_->pathOf(o);
       for (const Sale& sale : zone->sales())
-        sellable_.push_back({sale.label.empty() ? what : what + " " + sale.label, sale.key, sale.stage,
-                             sale.owedKey, sale.scenePrice, sale.price, 0});
+        sellable_.push_back({sale.label.empty() ? what : what + " " + sale.label, sale.key, sale.stage, sale.owedKey,
+                             sale.scenePrice, sale.price, 0});
     }
   });
   for (Sellable& s : sellable_) s.paidAtStart = sold(s) ? 0 : paidSoFar(s);
@@ -149,7 +149,10 @@ void SimRun::census() {
   // An object that no longer resolves has left: customers go after paying, buses after pulling
   // out full.
   for (auto it = tracked_.begin(); it != tracked_.end();) {
-    if (world_->get(it->second.id)) { ++it; continue; }
+    if (world_->get(it->second.id)) {
+      ++it;
+      continue;
+    }
     ++(*it->second.counter)[it->second.area];
     it = tracked_.erase(it);
   }

@@ -19,7 +19,7 @@ namespace tt::app {
 class Autopilot;
 
 struct SimConfig {
-  std::string scene;     // empty: the town
+  std::string scene;  // empty: the town
   uint64_t seed = 1;
   bool autopilot = false;
   std::string savePath;  // empty: a fresh store in memory
@@ -27,17 +27,17 @@ struct SimConfig {
 
 struct Purchase {
   double time = 0;
-  std::string key;   // the store key whose write made it: an unlocked flag or a stage counter
-  std::string what;  // the buy point and stage it belongs to
-  int64_t price = 0; // what buying it takes from the wallet
+  std::string key;    // the store key whose write made it: an unlocked flag or a stage counter
+  std::string what;   // the buy point and stage it belongs to
+  int64_t price = 0;  // what buying it takes from the wallet
 };
 
 struct SimStats {
   int64_t collected = 0;  // money added to the wallet
   int64_t spent = 0;      // money taken from the wallet
   std::vector<Purchase> purchases;
-  std::map<std::string, int> served;      // customers gone after paying, by area
-  std::map<std::string, int> dispatched;  // buses that left, by line
+  std::map<std::string, int> served;               // customers gone after paying, by area
+  std::map<std::string, int> dispatched;           // buses that left, by line
   std::vector<std::pair<double, int32_t>> wallet;  // sampled once per simulated second
 };
 
@@ -72,12 +72,12 @@ class SimRun {
   // and each bus stop upgrade; and what of it is not bought yet.
   struct Sellable {
     std::string what;
-    std::string key;  // single: its unlocked flag; staged: its stage counter
-    int stage = 0;    // staged: the counter value this purchase reaches (1..)
-    std::string owedKey;       // where its owed amount is stored while it is being paid
-    int32_t scenePrice = 0;    // the owed amount when nothing is paid
-    int64_t price = 0;         // what buying it takes from the wallet
-    int64_t paidAtStart = 0;   // paid in already when the run started (0 if bought before)
+    std::string key;          // single: its unlocked flag; staged: its stage counter
+    int stage = 0;            // staged: the counter value this purchase reaches (1..)
+    std::string owedKey;      // where its owed amount is stored while it is being paid
+    int32_t scenePrice = 0;   // the owed amount when nothing is paid
+    int64_t price = 0;        // what buying it takes from the wallet
+    int64_t paidAtStart = 0;  // paid in already when the run started (0 if bought before)
   };
   const std::vector<Sellable>& sellable() const { return sellable_; }
   std::vector<std::string> unsold() const;

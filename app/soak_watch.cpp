@@ -22,7 +22,8 @@ bool hasFollower(const GameObject& o) {
 template <class C>
 std::string counterPhase(const C& c) {
   std::ostringstream s;
-  s << int(c.cs) << bool(c.counterother) << bool(c.Busstopposother) << c.waitingForSeat() << hasFollower(c.gameObject());
+  s << int(c.cs) << bool(c.counterother) << bool(c.Busstopposother) << c.waitingForSeat()
+    << hasFollower(c.gameObject());
   return s.str();
 }
 template <class C>
@@ -68,9 +69,12 @@ void SoakWatch::afterFrame() {
   auto countSeat = [&](const Component* seat) {
     if (seat && ++seated[seat] == 2) fail("two passengers hold " + w_.pathOf(seat->gameObject()));
   };
-  for (auto& r : line1_) if (auto* c = r.get()) countSeat(c->passengerseat.get());
-  for (auto& r : line2_) if (auto* c = r.get()) countSeat(c->passengerseat.get());
-  for (auto& r : line3_) if (auto* c = r.get()) countSeat(c->passengerseat.get());
+  for (auto& r : line1_)
+    if (auto* c = r.get()) countSeat(c->passengerseat.get());
+  for (auto& r : line2_)
+    if (auto* c = r.get()) countSeat(c->passengerseat.get());
+  for (auto& r : line3_)
+    if (auto* c = r.get()) countSeat(c->passengerseat.get());
 
   auto checkBus = [&](auto* b) {
     if (b && b->counter > b->passengersseats)
@@ -83,12 +87,18 @@ void SoakWatch::afterFrame() {
 
   // Phases, looked at twice a second: a customer that never moves on is stuck.
   if (frames_ % 30 == 0) {
-    for (auto& r : line1_) if (auto* c = r.get()) phase(*c, counterPhase(*c), now);
-    for (auto& r : line2_) if (auto* c = r.get()) phase(*c, counterPhase(*c), now);
-    for (auto& r : line3_) if (auto* c = r.get()) phase(*c, counterPhase(*c), now);
-    for (auto& r : game_) if (auto* c = r.get()) phase(*c, queuePhase(*c), now);
-    for (auto& r : discussion_) if (auto* c = r.get()) phase(*c, queuePhase(*c), now);
-    for (auto& r : lab_) if (auto* c = r.get()) phase(*c, "", now);
+    for (auto& r : line1_)
+      if (auto* c = r.get()) phase(*c, counterPhase(*c), now);
+    for (auto& r : line2_)
+      if (auto* c = r.get()) phase(*c, counterPhase(*c), now);
+    for (auto& r : line3_)
+      if (auto* c = r.get()) phase(*c, counterPhase(*c), now);
+    for (auto& r : game_)
+      if (auto* c = r.get()) phase(*c, queuePhase(*c), now);
+    for (auto& r : discussion_)
+      if (auto* c = r.get()) phase(*c, queuePhase(*c), now);
+    for (auto& r : lab_)
+      if (auto* c = r.get()) phase(*c, "", now);
   }
 
   size_t live = w_.liveObjectCount();

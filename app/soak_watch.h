@@ -10,8 +10,8 @@
 
 #include "app/sim_run.h"
 #include "busline/bus.h"
-#include "core/counter.h"
 #include "busline/customer.h"
+#include "core/counter.h"
 #include "rooms/digital_lab.h"
 #include "rooms/discussion_room.h"
 #include "rooms/game_room.h"

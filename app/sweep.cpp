@@ -170,9 +170,9 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
       times.append(p.key).append("@").append(number(p.time));
     }
     out.append(csvField(r.spec.source));
-    for (const std::string& v : {csvField(r.spec.variant), std::to_string(r.spec.seed), std::to_string(r.wallet),
-                                 std::to_string(r.collected), std::to_string(r.spent),
-                                 std::to_string(r.purchases.size()), csvField(times)})
+    for (const std::string& v :
+         {csvField(r.spec.variant), std::to_string(r.spec.seed), std::to_string(r.wallet), std::to_string(r.collected),
+          std::to_string(r.spent), std::to_string(r.purchases.size()), csvField(times)})
       field(v);
     for (const std::string& a : areas) {
       auto it = r.served.find(a);
@@ -190,8 +190,8 @@ std::string sweepJson(const std::vector<SweepRow>& rows) {
     json purchases = json::array();
     for (const Purchase& p : r.purchases) purchases.push_back({{"time", p.time}, {"key", p.key}, {"what", p.what}});
     json row = {{"scene", r.spec.source}, {"variant", r.spec.variant}, {"priceScale", r.spec.priceScale},
-                {"seed", r.spec.seed},   {"wallet", r.wallet},        {"collected", r.collected},
-                {"spent", r.spent},      {"purchases", purchases},    {"served", r.served}};
+                {"seed", r.spec.seed},    {"wallet", r.wallet},        {"collected", r.collected},
+                {"spent", r.spent},       {"purchases", purchases},    {"served", r.served}};
     if (!r.error.empty()) row["error"] = r.error;
     all.push_back(row);
   }

@@ -13,9 +13,9 @@
 namespace tt::app {
 
 struct SweepRunSpec {
-  std::string source;      // the scene the sweep was asked for
-  std::string scene;       // the file the run loads (a variant's own copy)
-  std::string variant;     // "price x1", ...
+  std::string source;   // the scene the sweep was asked for
+  std::string scene;    // the file the run loads (a variant's own copy)
+  std::string variant;  // "price x1", ...
   double priceScale = 1;
   uint64_t seed = 1;
 };

@@ -152,8 +152,8 @@ int runSweep(int argc, char** argv) {
   double real = elapsed();
   if (tty) std::fprintf(stderr, "\n");
   if (!dir.empty()) std::filesystem::remove_all(dir);
-  std::fprintf(stderr, "tickettown sweep: %zu runs of %s on %d jobs in %.1f s (%.1f towns per minute)\n",
-               rows.size(), clock(seconds).c_str(), jobs, real, real > 0 ? double(rows.size()) * 60 / real : 0.0);
+  std::fprintf(stderr, "tickettown sweep: %zu runs of %s on %d jobs in %.1f s (%.1f towns per minute)\n", rows.size(),
+               clock(seconds).c_str(), jobs, real, real > 0 ? double(rows.size()) * 60 / real : 0.0);
 
   int rc = 0;
   for (const SweepRow& r : rows)

@@ -62,10 +62,12 @@ void BM_PlainSqliteFrame(benchmark::State& state) {
   sqlite3_open(save.path().c_str(), &db);
   std::string setup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
   if (state.range(1)) setup += "PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 1048576;";
-  setup += "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value, sum INTEGER) WITHOUT ROWID";
+  setup +=
+      "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value, sum INTEGER) WITHOUT ROWID";
   if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
   sqlite3_stmt* put = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO progress (key, type, value, sum) VALUES (?1, ?2, ?3, ?4)", -1, &put, nullptr);
+  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO progress (key, type, value, sum) VALUES (?1, ?2, ?3, ?4)", -1, &put,
+                     nullptr);
   std::vector<std::string> names;
   for (int i = 0; i < keys; ++i) names.push_back(numberKey(i, i % 2 ? "Spendamount" : "PurchaseAmount"));
   int32_t tick = 0;
@@ -91,7 +93,9 @@ void BM_PlainSqliteFrame(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * keys);
 }
-BENCHMARK(BM_PlainSqliteFrame)->ArgsProduct({{1, 500}, {1, 0}})->ArgNames({"keys", "store_log"})
+BENCHMARK(BM_PlainSqliteFrame)
+    ->ArgsProduct({{1, 500}, {1, 0}})
+    ->ArgNames({"keys", "store_log"})
     ->Unit(benchmark::kMicrosecond);
 
 // The browser's save: the same frame of 500 changed keys, written as the one localStorage text

@@ -24,7 +24,6 @@ constexpr float kTurnedLabelYaw = -270.0f;
 // After "Backdestination" the bus heads for this point of its stop's route.
 constexpr int kDepartPoint = 3;
 
-
 // Stage counter 0, 1, 2 opens 2, 3, 4 seats; other values leave the count alone.
 bool seatsForStage(int stage, int32_t& seats) {
   if (stage < 0 || stage > BusStops::kFinalStage) return false;
@@ -83,8 +82,7 @@ bool BusFamily<Self, Line, P>::tryReserve() {
   GameObject* root = this->gameObject().parent();
   busstops.clear();
   // Gathered anew on each try, so a stop unlocked while the bus waits is seen.
-  for (StopT* s : root ? this->world().template findAll<StopT>(*root)
-                       : this->world().template findAllInScene<StopT>())
+  for (StopT* s : root ? this->world().template findAll<StopT>(*root) : this->world().template findAllInScene<StopT>())
     busstops.push_back(s);
   StopT* stop = Checkavailablebusstop();
   if (!stop) return false;
@@ -100,8 +98,7 @@ void BusFamily<Self, Line, P>::start() {
   if constexpr (P.staged) this->invokeRepeating("Upgrade", kUpgradePeriod, kUpgradePeriod);
   move = true;
   counter = 0;
-  if (GameObject* root = this->gameObject().parent())
-    busspawner = this->world().template findFirst<SpawnerT>(*root);
+  if (GameObject* root = this->gameObject().parent()) busspawner = this->world().template findFirst<SpawnerT>(*root);
   isrotate = true;
   tryReserve();
 }
@@ -129,7 +126,8 @@ void BusFamily<Self, Line, P>::update() {
 
   const auto& points = stop->targetpoints;
   targettransform = (targetwaypointindex >= 0 && size_t(targetwaypointindex) < points.size())
-                        ? points[size_t(targetwaypointindex)] : ObjectRef();
+                        ? points[size_t(targetwaypointindex)]
+                        : ObjectRef();
   GameObject* target = targettransform.get();
   if (!target) return;
   Vec3 goal = target->position();
@@ -151,8 +149,7 @@ template <class Self, class Line, const BusTraits& P>
 void BusFamily<Self, Line, P>::targetwaypointdistance(float d) {
   StopT* stop = busstop.get();
   if (!stop) return;
-  if (d <= mindistance && targetwaypointindex < int32_t(stop->targetpoints.size()) - 2)
-    ++targetwaypointindex;
+  if (d <= mindistance && targetwaypointindex < int32_t(stop->targetpoints.size()) - 2) ++targetwaypointindex;
 }
 
 template <class Self, class Line, const BusTraits& P>

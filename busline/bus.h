@@ -14,14 +14,14 @@ namespace tt {
 
 // What sets the lines apart; every other step is shared.
 struct BusTraits {
-  bool staged;                  // follows its stop's stage counter: seats, body, the stop's buy point
-  bool parentToStop;            // becomes a child of the stop it reserves
-  bool turns;                   // turns towards the point it drives to
-  bool hideFirstChildAtExit;    // hides its first child object on entering "Exit"
-  const char* handOverCall;     // scheduled on entering "Exit"
+  bool staged;                // follows its stop's stage counter: seats, body, the stop's buy point
+  bool parentToStop;          // becomes a child of the stop it reserves
+  bool turns;                 // turns towards the point it drives to
+  bool hideFirstChildAtExit;  // hides its first child object on entering "Exit"
+  const char* handOverCall;   // scheduled on entering "Exit"
   double handOverDelay;
-  int destroyingRoutine;        // va of the routine that removes the bus; -1: the last one started
-  bool pawnerUnderStopParent;   // passenger spawner searched under the stop's parent, else the bus's
+  int destroyingRoutine;       // va of the routine that removes the bus; -1: the last one started
+  bool pawnerUnderStopParent;  // passenger spawner searched under the stop's parent, else the bus's
 };
 
 inline constexpr BusTraits kBusLine1{
@@ -70,8 +70,8 @@ class BusFamily : public ComponentT<Self> {
   bool busfull = false;  // every seat taken, pulling out
   bool exit = false;     // has left a "Destination" volume; never cleared
   bool move = false;
-  int32_t number = 0;    // the reserved stop's busstopnumber; customers pick their path by it
-  int32_t counter = 0;   // passengers on board, raised by boarding customers
+  int32_t number = 0;           // the reserved stop's busstopnumber; customers pick their path by it
+  int32_t counter = 0;          // passengers on board, raised by boarding customers
   int32_t passengersseats = 0;  // passengers to take before leaving
   Ref<PawnerT> _passengerspawner;
   Ref<WorldLabel> passengercount;   // shows counter
@@ -149,7 +149,7 @@ class Bus3 : public BusFamily<Bus3, BusLine3, kBusLine3> {
  public:
   static constexpr const char* kTypeName = "Bus3";
 
-  using BusFamily::busstop;   // line 3 exposes its stops
+  using BusFamily::busstop;  // line 3 exposes its stops
   using BusFamily::busstops;
 
   int32_t newpassengerrequired = 0;

@@ -21,7 +21,7 @@ constexpr StagedTraits kUpgrades{
     .clampsCounter = true,
     .restoreShowsBoughtStage = false,
 };
-}
+}  // namespace
 
 int32_t BusStops::stage() const { return readStage(store(), kUpgrades, unlockobject); }
 
@@ -34,9 +34,7 @@ void BusStops::UnlockObject() {
   if (stage() == kFinalStage && buypoint) buypoint->setActive(false);
 }
 
-int32_t BusStops::stillOwed() const {
-  return storedOwed(store(), kUpgrades, unlockobject, sr_number, purchaseAmount);
-}
+int32_t BusStops::stillOwed() const { return storedOwed(store(), kUpgrades, unlockobject, sr_number, purchaseAmount); }
 
 std::vector<Sale> BusStops::sales() const {
   return stagedSales(kUpgrades, "upgrade", unlockobject, sr_number, purchaseAmount);
@@ -51,8 +49,7 @@ void BusStops::StopSpend() { cancelInvoke("Spend"); }
 
 void BusStops::Spend() {
   if (!tickFindsMoney(world(), store())) return;
-  if (payStageTick(store(), kUpgrades, unlockobject, sr_number, purchaseAmount, _PlayerController.get()) < 0)
-    return;
+  if (payStageTick(store(), kUpgrades, unlockobject, sr_number, purchaseAmount, _PlayerController.get()) < 0) return;
   bus_script = findInChildren<Bus>();
   if (Bus* bus = bus_script.get()) tweens().punchScale(bus->gameObject(), {4, 2, 4}, animDuration, 7, 1);
   invoke("Newpassenger", 1.0);

@@ -22,17 +22,17 @@ class BusStops : public ComponentT<BusStops>, public SpendZone, public WaitingSp
   static constexpr const char* kTypeName = "BusStops";
   static constexpr int kFinalStage = 2;
 
-  bool isFull = false;        // a bus is assigned; written by the buses only
-  bool isplayerStay = false;  // player on the stop's spot; written by the player interactions only
-  std::vector<ObjectRef> targetpoints;  // the bus's waypoints at this stop
-  std::vector<int32_t> sr_number;       // serial numbers of the upgrades (0..2)
-  std::vector<int32_t> purchaseAmount;  // owed amounts of upgrades 0 and 1
-  float animDuration = 0.5f;            // punch-scale duration on the bus
+  bool isFull = false;                    // a bus is assigned; written by the buses only
+  bool isplayerStay = false;              // player on the stop's spot; written by the player interactions only
+  std::vector<ObjectRef> targetpoints;    // the bus's waypoints at this stop
+  std::vector<int32_t> sr_number;         // serial numbers of the upgrades (0..2)
+  std::vector<int32_t> purchaseAmount;    // owed amounts of upgrades 0 and 1
+  float animDuration = 0.5f;              // punch-scale duration on the bus
   Ref<PassengerPawner> passengerspawner;  // set by Newpassenger
-  int32_t unlockobject = 0;    // number of the stage counter
-  int32_t busstopnumber = 0;   // copied by the stop's bus
-  ObjectRef buypoint;          // the upgrade zone, a child tagged "BuyPoint"
-  Ref<Bus> bus_script;         // set at each upgrade
+  int32_t unlockobject = 0;               // number of the stage counter
+  int32_t busstopnumber = 0;              // copied by the stop's bus
+  ObjectRef buypoint;                     // the upgrade zone, a child tagged "BuyPoint"
+  Ref<Bus> bus_script;                    // set at each upgrade
 
   void fields(FieldVisitor& v) override {
     v("isFull", isFull);

@@ -61,8 +61,8 @@ template <class Self, class Line, const CustomerTraits& P>
 auto CounterCustomerFamily<Self, Line, P>::CheckTableAvalable() -> SeatT* {
   GameObject* parent = this->gameObject().parent();
   pasengrseat.clear();
-  for (SeatT* s : parent ? this->world().template findAll<SeatT>(*parent)
-                         : this->world().template findAllInScene<SeatT>())
+  for (SeatT* s :
+       parent ? this->world().template findAll<SeatT>(*parent) : this->world().template findAllInScene<SeatT>())
     pasengrseat.push_back(s);
   // No free seat: the customer tries again next frame.
   return drawFree(this->random(), pasengrseat, [](const SeatT& s) { return !s.isfull; });
@@ -96,8 +96,7 @@ void CounterCustomerFamily<Self, Line, P>::update() {
   if (walkingToSeat_)
     if (NavAgent* a = agent.get())
       if (SeatT* seat = passengerseat.get())
-        if (Vec3 at = seat->gameObject().position(); distance(at, a->destination()) > kSeatMoved)
-          a->setDestination(at);
+        if (Vec3 at = seat->gameObject().position(); distance(at, a->destination()) > kSeatMoved) a->setDestination(at);
   if (!waitingForSeat_ || !takeSeat()) return;
   waitingForSeat_ = false;
   if (walkWhenSeated_) walkToStop();

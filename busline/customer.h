@@ -19,9 +19,9 @@ enum class Customerstate : int32_t { first_state = 0, second_state = 1, third_st
 
 // What sets the three lines' customers apart.
 struct CustomerTraits {
-  bool seatAtStart;          // seat chosen before the first frame instead of when the receipt lands
-  Customerstate paidState;   // state after paying at the stop
-  bool boardInAnyState;      // boards on touching its bus in any state, else only in third_state
+  bool seatAtStart;         // seat chosen before the first frame instead of when the receipt lands
+  Customerstate paidState;  // state after paying at the stop
+  bool boardInAnyState;     // boards on touching its bus in any state, else only in third_state
 };
 
 inline constexpr CustomerTraits kCustomerLine1{
@@ -54,12 +54,12 @@ class CounterCustomerFamily : public ComponentT<Self> {
   ObjectRef exitTransform;              // handed over by the customer spawners
   Ref<SeatT> passengerseat;             // the seat this customer holds
   Ref<NavAgent> agent;
-  ObjectRef moneyPrefab;                // payment dropped at the bus stop
-  bool onetimecollision = false;        // the counter is handled once
-  ObjectRef counterother;               // the counter reached
-  ObjectRef Busstopposother;            // the bus stop reached
+  ObjectRef moneyPrefab;          // payment dropped at the bus stop
+  bool onetimecollision = false;  // the counter is handled once
+  ObjectRef counterother;         // the counter reached
+  ObjectRef Busstopposother;      // the bus stop reached
   Ref<Gamemanager> gM;
-  int32_t busstoP = 0;                  // number of the bus holding the seat: index into the paths
+  int32_t busstoP = 0;  // number of the bus holding the seat: index into the paths
   Customerstate cs = Customerstate::first_state;
 
   void fields(FieldVisitor& v) override;

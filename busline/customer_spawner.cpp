@@ -41,8 +41,8 @@ void CustomerSpawnerFamily<Self, Prefab, P>::release() {
   if (!templ) return;
   GameObject* at = spawnPos.get();
   GameObject& me = this->gameObject();
-  GameObject& c = this->world().clone(*templ, at ? at->position() : me.position(),
-                                      at ? at->rotation() : me.rotation(), me.parent());
+  GameObject& c = this->world().clone(*templ, at ? at->position() : me.position(), at ? at->rotation() : me.rotation(),
+                                      me.parent());
   if (auto* f = c.getComponent<SplineFollower>()) f->setPath(path.get());
   if (auto* customer = c.getComponent<Customer>()) customer->exitTransform = exitTransform;
   // Stops only on reaching exactly 0: with no table marker at start it releases without end.

@@ -49,24 +49,18 @@ class CustomerSpawnerFamily : public ComponentT<Self> {
   Self& self() { return static_cast<Self&>(*this); }
 };
 
-class CustomerSpawner
-    : public CustomerSpawnerFamily<CustomerSpawner, ObjectRef, kCustomerSpawner> {
+class CustomerSpawner : public CustomerSpawnerFamily<CustomerSpawner, ObjectRef, kCustomerSpawner> {
  public:
   static constexpr const char* kTypeName = "CustomerSpawner";
-  static void methods(MethodTable<CustomerSpawner>& m) {
-    m("SpawnCustomer", &CustomerSpawner::SpawnCustomer);
-  }
+  static void methods(MethodTable<CustomerSpawner>& m) { m("SpawnCustomer", &CustomerSpawner::SpawnCustomer); }
   void SpawnCustomer() { release(); }
 };
 
-class CustomersSpawner
-    : public CustomerSpawnerFamily<CustomersSpawner, std::vector<ObjectRef>, kCustomersSpawner> {
+class CustomersSpawner : public CustomerSpawnerFamily<CustomersSpawner, std::vector<ObjectRef>, kCustomersSpawner> {
  public:
   static constexpr const char* kTypeName = "CustomersSpawner";
   ObjectRef dancingspawner;  // switched on once every customer is out
-  static void methods(MethodTable<CustomersSpawner>& m) {
-    m("ScollerCustomer", &CustomersSpawner::ScollerCustomer);
-  }
+  static void methods(MethodTable<CustomersSpawner>& m) { m("ScollerCustomer", &CustomersSpawner::ScollerCustomer); }
   void ScollerCustomer() { release(); }
 };
 

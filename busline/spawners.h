@@ -25,7 +25,7 @@ class BusSpawnerFamily : public ComponentT<Self> {
  public:
   using StopT = typename Line::StopT;
 
-  int32_t busstopCount = 0;              // buses still to create in the first batch
+  int32_t busstopCount = 0;               // buses still to create in the first batch
   std::vector<ObjectRef> customerPrefab;  // the line's bus templates
   ObjectRef spawnPos;                     // where new buses appear, and facing
   ObjectRef passengerSpawner;             // hidden until the first batch is out
@@ -42,7 +42,7 @@ class BusSpawnerFamily : public ComponentT<Self> {
 
  private:
   void beginBatch();
-  void endBatch();  // stops the batch's repeating call and shows the passenger spawner
+  void endBatch();                // stops the batch's repeating call and shows the passenger spawner
   bool waitingForStops_ = false;  // no active stop at start: the batch waits for one
 };
 
@@ -73,9 +73,9 @@ class Busspawner3 : public BusSpawnerFamily<Busspawner3, BusLine3, kBusSpawnerLi
 
 struct PassengerPawnerTraits {
   const char* createCall;
-  double period;             // first delay and period of the first batch
-  bool seatsInWholeScene;    // count seats in the whole scene, else under the spawner's parent
-  bool firstBatchNearEnd;    // the first batch starts at 0.8 along the path, later ones at 0
+  double period;           // first delay and period of the first batch
+  bool seatsInWholeScene;  // count seats in the whole scene, else under the spawner's parent
+  bool firstBatchNearEnd;  // the first batch starts at 0.8 along the path, later ones at 0
 };
 
 inline constexpr PassengerPawnerTraits kPassengerPawnerLine1{
@@ -107,7 +107,7 @@ class PassengerPawnerFamily : public ComponentT<Self> {
   int32_t passengerseats = 0;             // passengers still to create in the first batch
   std::vector<ObjectRef> customerPrefab;  // the line's passenger templates
   ObjectRef spawnPos;
-  Ref<SplinePath> path;                   // from the spawn point to the ticket counter
+  Ref<SplinePath> path;  // from the spawn point to the ticket counter
 
   void fields(FieldVisitor& v) override;
   void start() override;
@@ -122,7 +122,7 @@ class PassengerPawnerFamily : public ComponentT<Self> {
   Self& self() { return static_cast<Self&>(*this); }
   int openSeats() const;
   void beginBatch();
-  void endBatch();  // the first batch is complete
+  void endBatch();                // the first batch is complete
   bool waitingForSeats_ = false;  // no open seat at start: the batch waits for one
 };
 
@@ -130,9 +130,7 @@ class PassengerPawner : public PassengerPawnerFamily<PassengerPawner, BusLine1, 
  public:
   static constexpr const char* kTypeName = "PassengerPawner";
   bool firsttime = false;  // the first batch is still being created
-  static void methods(MethodTable<PassengerPawner>& m) {
-    m("PassengerCustomer", &PassengerPawner::PassengerCustomer);
-  }
+  static void methods(MethodTable<PassengerPawner>& m) { m("PassengerCustomer", &PassengerPawner::PassengerCustomer); }
   void PassengerCustomer() { createPassenger(); }
 };
 

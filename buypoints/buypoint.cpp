@@ -66,7 +66,9 @@ void SingleBuypointFamily<Self, P, Line>::StartSpend() {
 }
 
 template <class Self, const SingleBuypointTraits& P, class Line>
-void SingleBuypointFamily<Self, P, Line>::StopSpend() { this->cancelInvoke("Spend"); }
+void SingleBuypointFamily<Self, P, Line>::StopSpend() {
+  this->cancelInvoke("Spend");
+}
 
 template <class Self, const SingleBuypointTraits& P, class Line>
 void SingleBuypointFamily<Self, P, Line>::Spend() {

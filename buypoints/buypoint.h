@@ -25,13 +25,13 @@ enum class PaidOff {
   BusAndTwoPassengers,       // one bus now, passengers now and 0.5 s later
   BusThenPassengerRoutines,  // one bus now, one passenger per second from routines
   UnlockOnly,
-  PunchAndRoomCustomer,      // punch the unlocked object, chime, one room customer
+  PunchAndRoomCustomer,  // punch the unlocked object, chime, one room customer
 };
 // How the zone goes once unlocked.
 enum class Removal { HideThenRemoveLater, RemoveAtOnce };
 
 struct SingleBuypointTraits {
-  const char* zoneTag;           // the tag of the zone the player pays on
+  const char* zoneTag;  // the tag of the zone the player pays on
   WalletCharge charge;
   LabelShows label;
   PaidOff paidOff;
@@ -99,7 +99,7 @@ class SingleBuypointFamily : public ComponentT<Self>, public SpendZone {
   int32_t purchaseAmount = 0;        // owed; replaced by the stored value before the first frame
   int32_t totalpurchaeseamount = 0;  // full price, divisor of the fill
   Ref<FillImage> fillimgcash;
-  float spendamount = 0;             // paid so far
+  float spendamount = 0;  // paid so far
 
   void fields(FieldVisitor& v) override {
     v("objecttounlock", objecttounlock);
@@ -153,16 +153,14 @@ class SingleBuypointFamily : public ComponentT<Self>, public SpendZone {
 };
 
 // Opens the first bus line.
-class Simple_Buypoints
-    : public SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusLine1> {
+class Simple_Buypoints : public SingleBuypointFamily<Simple_Buypoints, kSimpleBuypoints, BusLine1> {
  public:
   static constexpr const char* kTypeName = "Simple_Buypoints";
   Ref<PassengerPawner> _passengerspawner;  // set at completion
 };
 
 // Opens the second bus line; passengers leave one per second, then the zone goes.
-class Simple_Buypoints2
-    : public SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, BusLine2> {
+class Simple_Buypoints2 : public SingleBuypointFamily<Simple_Buypoints2, kSimpleBuypoints2, BusLine2> {
  public:
   static constexpr const char* kTypeName = "Simple_Buypoints2";
   int32_t newpassengerrequired = 0;
@@ -178,8 +176,7 @@ class Simple_Buypoints2
 };
 
 // Opens the third bus line.
-class Simple_Buypoints3
-    : public SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, BusLine3> {
+class Simple_Buypoints3 : public SingleBuypointFamily<Simple_Buypoints3, kSimpleBuypoints3, BusLine3> {
  public:
   static constexpr const char* kTypeName = "Simple_Buypoints3";
   Ref<PassengerPawner3> _passengerspawner;  // set at completion
@@ -195,7 +192,7 @@ class Newworld_buypoint : public SingleBuypointFamily<Newworld_buypoint, kNewwor
 class Disscusion_buypoints : public SingleBuypointFamily<Disscusion_buypoints, kDisscusionBuypoints> {
  public:
   static constexpr const char* kTypeName = "Disscusion_buypoints";
-  float animDuration = 0;  // punch-scale duration, set in the scene
+  float animDuration = 0;      // punch-scale duration, set in the scene
   Ref<Audiomanager> audiomng;  // found before the first frame
 
   void kindFields(FieldVisitor& v) { v("animDuration", animDuration, kDurationRange); }

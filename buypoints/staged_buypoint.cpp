@@ -33,9 +33,7 @@ void Buypoints::UnlockObject() {
   if (t == kFinalStage) world().destroy(&gameObject());
 }
 
-int32_t Buypoints::stillOwed() const {
-  return storedOwed(store(), kStages, unlockobject, sr_number, purchaseAmount);
-}
+int32_t Buypoints::stillOwed() const { return storedOwed(store(), kStages, unlockobject, sr_number, purchaseAmount); }
 
 std::vector<Sale> Buypoints::sales() const {
   return stagedSales(kStages, "stage", unlockobject, sr_number, purchaseAmount);

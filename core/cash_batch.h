@@ -17,7 +17,7 @@ class CashBatch : public ComponentT<CashBatch> {
   float val = 0.5f;              // half the side of the square
   float jumpPower = 1.0f;
   float duration = 0.5f;
-  float durationRot = 0.5f;      // kept for the scene; nothing reads it
+  float durationRot = 0.5f;  // kept for the scene; nothing reads it
 
   void fields(FieldVisitor& v) override {
     v("money", money);

@@ -13,8 +13,8 @@ class PlayerController : public ComponentT<PlayerController> {
   Ref<Joystick> joystick;
   Ref<CharacterController> controller;
   Ref<Animator> anim;
-  float speed = 6.0f;     // units per second at full deflection
-  float gravity = 20.0f;  // units per second squared
+  float speed = 6.0f;        // units per second at full deflection
+  float gravity = 20.0f;     // units per second squared
   float scrollSpeed = 0.5f;  // kept for the scene; nothing reads it
 
   void fields(FieldVisitor& v) override {

@@ -12,10 +12,10 @@ class GameObject;
 
 // One thing a spend zone sells, as the save records it (for the sim's books and tools).
 struct Sale {
-  std::string label;     // "" for a single purchase, else which stage ("stage 2", "upgrade 1")
-  std::string key;       // single: its unlocked flag; staged: its stage counter
-  int stage = 0;         // staged: the counter value this purchase reaches (1..)
-  std::string owedKey;   // where its owed amount is stored while it is being paid
+  std::string label;       // "" for a single purchase, else which stage ("stage 2", "upgrade 1")
+  std::string key;         // single: its unlocked flag; staged: its stage counter
+  int stage = 0;           // staged: the counter value this purchase reaches (1..)
+  std::string owedKey;     // where its owed amount is stored while it is being paid
   int32_t scenePrice = 0;  // the owed amount when nothing is paid
   int64_t price = 0;       // what buying it takes from the wallet
 };

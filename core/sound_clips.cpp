@@ -13,13 +13,11 @@ namespace {
 
 constexpr float kRate = float(AudioLibrary::kSampleRate);
 
-std::vector<float> silence(float seconds) {
-  return std::vector<float>(size_t(seconds * kRate), 0.0f);
-}
+std::vector<float> silence(float seconds) { return std::vector<float>(size_t(seconds * kRate), 0.0f); }
 
 // Adds a sine with a few harmonics and an exponential decay (a struck, bell-like note).
-void addNote(std::vector<float>& out, float freq, float start, float length, float amp,
-             float decay, float harmonics = 0.3f) {
+void addNote(std::vector<float>& out, float freq, float start, float length, float amp, float decay,
+             float harmonics = 0.3f) {
   size_t from = size_t(start * kRate);
   size_t to = std::min(out.size(), size_t((start + length) * kRate));
   for (size_t i = from; i < to; ++i) {

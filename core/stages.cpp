@@ -16,9 +16,7 @@ bool payable(const std::vector<int32_t>& list, int32_t t, const StagedTraits& tr
 bool covered(const std::vector<int32_t>& list, int32_t t) { return t >= 0 && size_t(t) < list.size(); }
 }  // namespace
 
-int32_t readStage(const Store& store, int32_t unlockobject) {
-  return store.getInt(stageCounterKey(unlockobject), 0);
-}
+int32_t readStage(const Store& store, int32_t unlockobject) { return store.getInt(stageCounterKey(unlockobject), 0); }
 
 int32_t readStage(const Store& store, const StagedTraits& traits, int32_t unlockobject) {
   int32_t t = readStage(store, unlockobject);
@@ -44,7 +42,8 @@ std::vector<Sale> stagedSales(const StagedTraits& traits, const char* word, int3
     size_t t = size_t(s - 1);
     int32_t price = t < purchaseAmount.size() ? purchaseAmount[t] : 0;
     std::string owedKey = t < sr_number.size() ? purchaseAmountKey(sr_number[t]) : "";
-    out.push_back({std::string(word) + " " + std::to_string(s), stageCounterKey(unlockobject), s, owedKey, price, price});
+    out.push_back(
+        {std::string(word) + " " + std::to_string(s), stageCounterKey(unlockobject), s, owedKey, price, price});
   }
   return out;
 }

@@ -7,10 +7,8 @@ namespace tt {
 
 void MyScript::start() {
   // iOS needs the user's tracking answer before analytics may start; the answer calls back.
-  if (world().platform() == Platform::IPhonePlayer)
-    world().analytics().requestTrackingAuthorization(this);
-  else
-    initializeAnalytics();
+  if (world().platform() == Platform::IPhonePlayer) world().analytics().requestTrackingAuthorization(this);
+  else initializeAnalytics();
 }
 
 void MyScript::onDestroy() { world().analytics().cancelTrackingRequest(this); }

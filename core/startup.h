@@ -40,7 +40,10 @@ class Audiomanager : public ComponentT<Audiomanager> {
   Ref<AudioSource> source;
 
   Audiomanager();
-  void fields(FieldVisitor& v) override { v("audioclips", audioclips); v("source", source); }
+  void fields(FieldVisitor& v) override {
+    v("audioclips", audioclips);
+    v("source", source);
+  }
   void awake() override;
 };
 

@@ -42,7 +42,10 @@ class AudioLibrary {
   void play(const std::string& clip, float volume);
   // Sounds started since the current frame began (tests and traces read it; the world clears it
   // when the next frame begins, so a long run keeps no history).
-  struct Played { std::string clip; float volume; };
+  struct Played {
+    std::string clip;
+    float volume;
+  };
   std::vector<Played> played;
 
  private:
@@ -55,7 +58,10 @@ class AudioSource : public ComponentT<AudioSource> {
   static constexpr const char* kTypeName = "AudioSource";
   AudioClip clip;
   float volume = 1;
-  void fields(FieldVisitor& v) override { v("clip", clip); v("volume", volume); }
+  void fields(FieldVisitor& v) override {
+    v("clip", clip);
+    v("volume", volume);
+  }
   void play();
   int playCount() const { return playCount_; }
   // The clips played, oldest first; only the last kHistoryKept, so a long run stays small.

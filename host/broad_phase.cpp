@@ -15,9 +15,7 @@ using Proxy = BroadProxy;
 struct CellRange {
   int lo[3], hi[3];
   // In double: a collider as wide as the whole grid spans 2^63 cells, past long long.
-  double count() const {
-    return double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1) * double(hi[2] - lo[2] + 1);
-  }
+  double count() const { return double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1) * double(hi[2] - lo[2] + 1); }
 };
 
 int cellCoord(float v, float inv) {
@@ -129,9 +127,8 @@ void Physics::Broad::placeStatics() {
   for (uint32_t i = 0; i < statics.size(); ++i) {
     const Proxy& p = statics[i];
     const Memo& m = memos[p.slot];
-    bool kept = m.gridBuild == gridBuild && m.gridIndex < staticKey.size() &&
-                staticKey[m.gridIndex].first == p.id && staticKey[m.gridIndex].second.min == p.box.min &&
-                staticKey[m.gridIndex].second.max == p.box.max;
+    bool kept = m.gridBuild == gridBuild && m.gridIndex < staticKey.size() && staticKey[m.gridIndex].first == p.id &&
+                staticKey[m.gridIndex].second.min == p.box.min && staticKey[m.gridIndex].second.max == p.box.max;
     if (kept) gridProxy[m.gridIndex] = int32_t(i);
     else loose.push_back(i);
   }
@@ -160,7 +157,11 @@ void Physics::Broad::rebuildStatics() {
   staticIsLarge.assign(statics.size(), 0);
   for (uint32_t i = 0; i < statics.size(); ++i) {
     CellRange r = cellsOf(statics[i].box, staticInv);
-    if (r.count() > kMaxCells) { staticLarge.push_back(i); staticIsLarge[i] = 1; continue; }
+    if (r.count() > kMaxCells) {
+      staticLarge.push_back(i);
+      staticIsLarge[i] = 1;
+      continue;
+    }
     for (int x = r.lo[0]; x <= r.hi[0]; ++x)
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
         for (int z = r.lo[2]; z <= r.hi[2]; ++z) staticCells.push_back({cellKey(x, y, z), i});
@@ -170,7 +171,10 @@ void Physics::Broad::rebuildStatics() {
 }
 
 void Physics::Broad::indexCells() {
-  for (int k = 0; k < 3; ++k) { cellLo[k] = 0; cellHi[k] = -1; }
+  for (int k = 0; k < 3; ++k) {
+    cellLo[k] = 0;
+    cellHi[k] = -1;
+  }
   for (size_t i = 0; i < statics.size(); ++i) {
     if (staticIsLarge[i]) continue;
     CellRange r = cellsOf(statics[i].box, staticInv);
@@ -221,7 +225,6 @@ std::pair<uint32_t, uint32_t> Physics::Broad::entriesOf(int x, int y, int z, uin
   return {keyStart[i], keyStart[i + 1]};
 }
 
-
 void Physics::Broad::againstGrid(const Proxy& m) {
   for (uint32_t e : staticLarge)
     if (const Proxy* s = held(e)) test(m, *s);
@@ -261,7 +264,10 @@ void Physics::Broad::movingAgainstMoving() {
   movingLarge.clear();
   for (uint32_t i = 0; i < moving.size(); ++i) {
     CellRange r = cellsOf(moving[i].box, inv);
-    if (r.count() > kMaxCells) { movingLarge.push_back(i); continue; }
+    if (r.count() > kMaxCells) {
+      movingLarge.push_back(i);
+      continue;
+    }
     for (int x = r.lo[0]; x <= r.hi[0]; ++x)
       for (int y = r.lo[1]; y <= r.hi[1]; ++y)
         for (int z = r.lo[2]; z <= r.hi[2]; ++z) movingCells.push_back({cellKey(x, y, z), i});

@@ -20,10 +20,10 @@ struct BroadProxy {
   ComponentId id;
   Collider* col = nullptr;
   GameObject* obj = nullptr;
-  GameObject* body = nullptr;           // nullptr: static
-  const narrow::Shape* shape = nullptr; // in Broad::memos, which stay put for the whole step
+  GameObject* body = nullptr;            // nullptr: static
+  const narrow::Shape* shape = nullptr;  // in Broad::memos, which stay put for the whole step
   Aabb box;
-  uint32_t slot = 0;                    // in Physics::colliders_
+  uint32_t slot = 0;  // in Physics::colliders_
   bool trigger = false;
   bool listens = false;  // its object or its body's object has a trigger hook
   bool changed = false;  // not as it was in the last step
@@ -85,9 +85,9 @@ struct Physics::Broad {
   // a pair); when many have piled up there, or many grid entries are gone, the grid is rebuilt.
   uint64_t gridBuild = 0;
   std::vector<std::pair<ComponentId, Aabb>> staticKey;  // grid entries: collider, box when built
-  std::vector<int32_t> gridProxy;  // per grid entry: its proxy in `statics` this step, or -1
-  std::vector<uint32_t> loose;     // statics this step that the grid does not hold as they are
-  std::vector<ComponentId> lastStatics;  // the statics gridProxy and loose were worked out for
+  std::vector<int32_t> gridProxy;                       // per grid entry: its proxy in `statics` this step, or -1
+  std::vector<uint32_t> loose;                          // statics this step that the grid does not hold as they are
+  std::vector<ComponentId> lastStatics;                 // the statics gridProxy and loose were worked out for
   float staticInv = 1;
   std::vector<std::pair<uint64_t, uint32_t>> staticCells;  // sorted by cell
   // Where each cell's entries are in staticCells. The cells the statics cover form a box; when

@@ -61,8 +61,8 @@ class CellTable {
   size_t mask_ = 0;
   std::vector<int32_t> slotCell_;  // -1: empty slot
   std::vector<uint64_t> slotKey_;
-  std::vector<uint64_t> keys_;     // by cell number
-  std::vector<uint32_t> start_;    // values of cell c: [start_[c], start_[c + 1])
+  std::vector<uint64_t> keys_;   // by cell number
+  std::vector<uint32_t> start_;  // values of cell c: [start_[c], start_[c + 1])
   std::vector<uint32_t> values_;
   std::vector<uint32_t> cellOfEntry_, fill_;  // scratch
 };

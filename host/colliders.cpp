@@ -15,9 +15,7 @@ void Collider::colliderFields(FieldVisitor& v) {
   v("enabled", enabled_);
 }
 
-bool Collider::participates() const {
-  return alive() && enabled_ && gameObject().activeInHierarchy();
-}
+bool Collider::participates() const { return alive() && enabled_ && gameObject().activeInHierarchy(); }
 
 GameObject* Collider::bodyObject() const { return world().physics().bodyOf(gameObject()); }
 

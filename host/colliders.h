@@ -15,8 +15,8 @@ class GameObject;
 struct Aabb {
   Vec3 min, max;
   bool overlaps(const Aabb& o) const {
-    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
-           min.z <= o.max.z && max.z >= o.min.z;
+    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
+           max.z >= o.min.z;
   }
 };
 
@@ -53,7 +53,10 @@ class BoxCollider : public ComponentT<BoxCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "BoxCollider";
   Vec3 size{1, 1, 1};
-  void fields(FieldVisitor& v) override { colliderFields(v); v("size", size); }
+  void fields(FieldVisitor& v) override {
+    colliderFields(v);
+    v("size", size);
+  }
   ColliderShape shape() const override { return ColliderShape::Box; }
 };
 
@@ -61,7 +64,10 @@ class SphereCollider : public ComponentT<SphereCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "SphereCollider";
   float radius = 0.5f;
-  void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); }
+  void fields(FieldVisitor& v) override {
+    colliderFields(v);
+    v("radius", radius);
+  }
   ColliderShape shape() const override { return ColliderShape::Sphere; }
 };
 
@@ -71,7 +77,11 @@ class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
   static constexpr const char* kTypeName = "CapsuleCollider";
   float radius = 0.5f;
   float height = 2.0f;  // total, including the caps
-  void fields(FieldVisitor& v) override { colliderFields(v); v("radius", radius); v("height", height); }
+  void fields(FieldVisitor& v) override {
+    colliderFields(v);
+    v("radius", radius);
+    v("height", height);
+  }
   ColliderShape shape() const override { return ColliderShape::Capsule; }
 };
 
@@ -81,7 +91,10 @@ class RigidBody : public ComponentT<RigidBody> {
   static constexpr const char* kTypeName = "RigidBody";
   Vec3 velocity;
   bool isKinematic = true;
-  void fields(FieldVisitor& v) override { v("velocity", velocity); v("isKinematic", isKinematic); }
+  void fields(FieldVisitor& v) override {
+    v("velocity", velocity);
+    v("isKinematic", isKinematic);
+  }
   void awake() override;
   void onDestroy() override;
 };
@@ -99,7 +112,10 @@ class CharacterController : public ComponentT<CharacterController> {
   float stepOffset = 0.3f;
 
   void fields(FieldVisitor& v) override {
-    v("radius", radius); v("height", height); v("center", center); v("stepOffset", stepOffset);
+    v("radius", radius);
+    v("height", height);
+    v("center", center);
+    v("stepOffset", stepOffset);
   }
   // Non-finite motion is ignored. Grounded: the move was blocked from below.
   void move(Vec3 motion);

@@ -109,9 +109,12 @@ class Component {
 
   // Searches: own object only (any state), own subtree (active objects only, object first, then
   // depth first), whole scene (active objects only).
-  template <class T> T* getComponent() const;
-  template <class T> T* findInChildren() const;
-  template <class T> T* findInScene() const;
+  template <class T>
+  T* getComponent() const;
+  template <class T>
+  T* findInChildren() const;
+  template <class T>
+  T* findInScene() const;
 
   Store& store() const;
   Random& random() const;
@@ -133,7 +136,8 @@ class Component {
   uint32_t hookBits_ = 0;  // hookBits(), kept at addComponent
   // componentCast's answers for the last classes asked (a component never changes class; game
   // code asks the objects it meets for a handful of classes in turn). Replaced round robin.
-  template <class T> friend T* componentCast(Component* c);
+  template <class T>
+  friend T* componentCast(Component* c);
   static constexpr int kCastMemo = 4;
   const void* castClass_[kCastMemo] = {};
   bool castFits_[kCastMemo] = {};
@@ -141,7 +145,8 @@ class Component {
 };
 
 namespace detail {
-template <class T> inline constexpr char kCastClass = 0;  // its address names T
+template <class T>
+inline constexpr char kCastClass = 0;  // its address names T
 }  // namespace detail
 
 // dynamic_cast<T*>, but the same searches and references ask every frame and a failed
@@ -160,7 +165,9 @@ T* componentCast(Component* c) {
 }
 
 template <class T>
-concept HasMethods = requires(MethodTable<T>& m) { T::methods(m); };
+concept HasMethods = requires(MethodTable<T>& m) {
+  T::methods(m);
+};
 
 // CRTP base that fills in the type plumbing from the derived class.
 template <class Derived, class Base = Component>

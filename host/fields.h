@@ -42,10 +42,10 @@ struct FieldRule {
 };
 
 // Ranges many fields share; a field with its own range writes it at its declaration.
-inline constexpr FieldRule kSpeedRange = FieldRule::range(0, 100);     // units per second
-inline constexpr FieldRule kDurationRange = FieldRule::range(0, 3600); // seconds
-inline constexpr FieldRule kCountRange = FieldRule::range(0, 100);     // passengers, seats
-inline constexpr FieldRule kPriceRange = FieldRule::range(1, 1e9);     // money; 0 or less never sells
+inline constexpr FieldRule kSpeedRange = FieldRule::range(0, 100);      // units per second
+inline constexpr FieldRule kDurationRange = FieldRule::range(0, 3600);  // seconds
+inline constexpr FieldRule kCountRange = FieldRule::range(0, 100);      // passengers, seats
+inline constexpr FieldRule kPriceRange = FieldRule::range(1, 1e9);      // money; 0 or less never sells
 
 struct FieldInfo {
   const char* name = "";
@@ -69,29 +69,62 @@ struct FieldSlot {
 
   void* value() const { return storage; }
   size_t size() const { return info.list ? sizeFn(storage) : 1; }
-  void resize(size_t n) const { if (info.list) resizeFn(storage, n); }
+  void resize(size_t n) const {
+    if (info.list) resizeFn(storage, n);
+  }
   // Element i of a list, or the scalar itself for i == 0.
   void* at(size_t i) const { return info.list ? atFn(storage, i) : storage; }
 };
 
 namespace detail {
-template <class T> struct FieldKindOf;
-template <> struct FieldKindOf<int32_t> { static constexpr FieldKind kind = FieldKind::Int; };
-template <> struct FieldKindOf<float> { static constexpr FieldKind kind = FieldKind::Float; };
-template <> struct FieldKindOf<bool> { static constexpr FieldKind kind = FieldKind::Bool; };
-template <> struct FieldKindOf<std::string> { static constexpr FieldKind kind = FieldKind::String; };
-template <> struct FieldKindOf<Vec3> { static constexpr FieldKind kind = FieldKind::Vec3; };
-template <> struct FieldKindOf<ObjectRef> { static constexpr FieldKind kind = FieldKind::Object; };
-template <> struct FieldKindOf<AudioClip> { static constexpr FieldKind kind = FieldKind::Clip; };
+template <class T>
+struct FieldKindOf;
+template <>
+struct FieldKindOf<int32_t> {
+  static constexpr FieldKind kind = FieldKind::Int;
+};
+template <>
+struct FieldKindOf<float> {
+  static constexpr FieldKind kind = FieldKind::Float;
+};
+template <>
+struct FieldKindOf<bool> {
+  static constexpr FieldKind kind = FieldKind::Bool;
+};
+template <>
+struct FieldKindOf<std::string> {
+  static constexpr FieldKind kind = FieldKind::String;
+};
+template <>
+struct FieldKindOf<Vec3> {
+  static constexpr FieldKind kind = FieldKind::Vec3;
+};
+template <>
+struct FieldKindOf<ObjectRef> {
+  static constexpr FieldKind kind = FieldKind::Object;
+};
+template <>
+struct FieldKindOf<AudioClip> {
+  static constexpr FieldKind kind = FieldKind::Clip;
+};
 
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
 
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type { using Elem = T; };
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+  using Elem = T;
+};
 
 // Storage type the visitor sees: enums as their 32-bit value, Ref<T> as its untyped base.
-template <class T> FieldInfo infoFor(const char* name) {
+template <class T>
+FieldInfo infoFor(const char* name) {
   FieldInfo info;
   info.name = name;
   if constexpr (std::is_enum_v<T>) {

@@ -11,7 +11,8 @@ class GameObject;
 class Component;
 
 // dynamic_cast<T*>(c), remembered on the component (see component.h).
-template <class T> T* componentCast(Component* c);
+template <class T>
+T* componentCast(Component* c);
 
 struct ObjectId {
   uint32_t index = 0;  // 0 is never a live slot
@@ -57,7 +58,10 @@ class ComponentRefBase {
   Component* getBase() const;
   ComponentId id() const { return id_; }
   World* world() const { return world_; }
-  void reset() { world_ = nullptr; id_ = {}; }
+  void reset() {
+    world_ = nullptr;
+    id_ = {};
+  }
   void set(Component* c);
   bool operator==(const ComponentRefBase& o) const { return id_ == o.id_ && world_ == o.world_; }
 

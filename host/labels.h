@@ -21,7 +21,10 @@ class WorldLabel : public ComponentT<WorldLabel> {
   static constexpr const char* kTypeName = "WorldLabel";
   std::string text;
   float size = 1;
-  void fields(FieldVisitor& v) override { v("text", text); v("size", size); }
+  void fields(FieldVisitor& v) override {
+    v("text", text);
+    v("size", size);
+  }
 };
 
 // A progress ring or bar; the amount is kept within 0..1.

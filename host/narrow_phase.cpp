@@ -22,12 +22,8 @@ Vec3 toLocal(const Shape& box, Vec3 w) {
   Vec3 d = w - box.c;
   return {dot(d, box.axis[0]), dot(d, box.axis[1]), dot(d, box.axis[2])};
 }
-Vec3 dirToLocal(const Shape& box, Vec3 d) {
-  return {dot(d, box.axis[0]), dot(d, box.axis[1]), dot(d, box.axis[2])};
-}
-Vec3 dirToWorld(const Shape& box, Vec3 l) {
-  return box.axis[0] * l.x + box.axis[1] * l.y + box.axis[2] * l.z;
-}
+Vec3 dirToLocal(const Shape& box, Vec3 d) { return {dot(d, box.axis[0]), dot(d, box.axis[1]), dot(d, box.axis[2])}; }
+Vec3 dirToWorld(const Shape& box, Vec3 l) { return box.axis[0] * l.x + box.axis[1] * l.y + box.axis[2] * l.z; }
 
 }  // namespace
 
@@ -106,8 +102,13 @@ float segSegSqr(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2, Vec3& c1, Vec3& c2) {
       float b = dot(d1, d2), denom = a * e - b * b;
       s = denom > eps ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
       t = (b * s + f) / e;
-      if (t < 0) { t = 0; s = std::clamp(-c / a, 0.0f, 1.0f); }
-      else if (t > 1) { t = 1; s = std::clamp((b - c) / a, 0.0f, 1.0f); }
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
     }
   }
   c1 = p1 + d1 * s;
@@ -150,11 +151,17 @@ float segBoxSqr(Vec3 a, Vec3 d, Vec3 h, float& tBest) {
     for (int k = 0; k < 3; ++k) {
       float ak = comp(a, k), dk = comp(d, k), hk = comp(h, k), x = ak + tm * dk;
       float off = x > hk ? ak - hk : x < -hk ? ak + hk : 0;
-      if (x > hk || x < -hk) { num += dk * off; den += dk * dk; }
+      if (x > hk || x < -hk) {
+        num += dk * off;
+        den += dk * dk;
+      }
     }
     float t = den > 0 ? std::clamp(-num / den, t0, t1) : t0;
     float f = pointBoxSqr(a + d * t, h);
-    if (f < best) { best = f; tBest = t; }
+    if (f < best) {
+      best = f;
+      tBest = t;
+    }
   }
   return best;
 }
@@ -213,7 +220,6 @@ bool overlaps(const Shape& a, const Shape& b) {
   float r = a.r + b.r + kTouch;
   return segSegSqr(a.p0, a.p1, b.p0, b.p1, c1, c2) <= r * r;
 }
-
 
 Contact penetration(const Shape& m, const Shape& s) {
   Contact ct;
@@ -296,8 +302,7 @@ float raycast(const Shape& s, Vec3 origin, Vec3 dir, float maxDist) {
 }
 
 bool finiteShape(const Shape& s) {
-  return s.c.isFinite() && s.p0.isFinite() && s.p1.isFinite() && s.half.isFinite() &&
-         std::isfinite(s.r);
+  return s.c.isFinite() && s.p0.isFinite() && s.p1.isFinite() && s.half.isFinite() && std::isfinite(s.r);
 }
 
 // Recomputes `m` from the collider's fields `d` and its object's pose now.

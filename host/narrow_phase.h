@@ -55,13 +55,16 @@ inline void dimsOf(ColliderShape kind, const Collider& col, float (&d)[3]) {
   switch (kind) {
     case ColliderShape::Box: {
       Vec3 sz = static_cast<const BoxCollider&>(col).size;
-      d[0] = sz.x; d[1] = sz.y; d[2] = sz.z;
+      d[0] = sz.x;
+      d[1] = sz.y;
+      d[2] = sz.z;
       break;
     }
     case ColliderShape::Sphere: d[0] = static_cast<const SphereCollider&>(col).radius; break;
     case ColliderShape::Capsule: {
       const auto& cp = static_cast<const CapsuleCollider&>(col);
-      d[0] = cp.radius; d[1] = cp.height;
+      d[0] = cp.radius;
+      d[1] = cp.height;
       break;
     }
   }

@@ -216,7 +216,11 @@ int Navigation::nearestWalkable(Vec3 p, Vec3 prefer) const {
     float d = horizontalDistance(c, p);
     if (d > bestD + 1e-4f) continue;
     float dp = horizontalDistance(c, prefer);
-    if (d < bestD - 1e-4f || dp < bestPrefer) { bestD = std::min(bestD, d); bestPrefer = dp; best = int(k); }
+    if (d < bestD - 1e-4f || dp < bestPrefer) {
+      bestD = std::min(bestD, d);
+      bestPrefer = dp;
+      best = int(k);
+    }
   }
   return best;
 }
@@ -251,12 +255,17 @@ bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
     if (i == iEnd && j == jEnd) return true;
     if (std::fabs(tx - tz) < 1e-6f) {
       if (!walkableCell(i + si, j) || !walkableCell(i, j + sj)) return false;
-      i += si; j += sj; tx += tdx; tz += tdz;
+      i += si;
+      j += sj;
+      tx += tdx;
+      tz += tdz;
       --guard;
     } else if (tx < tz) {
-      i += si; tx += tdx;
+      i += si;
+      tx += tdx;
     } else {
-      j += sj; tz += tdz;
+      j += sj;
+      tz += tdz;
     }
   }
   return walkableCell(iEnd, jEnd);
@@ -315,8 +324,15 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
     float curH;
     uint32_t hBits = uint32_t(cur.fh);
     std::memcpy(&curH, &hBits, sizeof curH);
-    if (curH < bestH) { bestH = curH; best = cur.k; }
-    if (cur.k == goalP) { reached = true; best = goalP; break; }
+    if (curH < bestH) {
+      bestH = curH;
+      best = cur.k;
+    }
+    if (cur.k == goalP) {
+      reached = true;
+      best = goalP;
+      break;
+    }
     int ci = cur.k % w2 - 1, cj = cur.k / w2 - 1;
     float gc = cell[cur.k].g;
     for (int b = 0; b < 8; ++b) {
@@ -407,8 +423,7 @@ float NavAgent::remainingDistance() const {
 }
 
 bool NavAgent::arrived() const {
-  return !pending_ && remainingDistance() <= stoppingDistance &&
-         (!hasPath() || velocity_.sqrLength() == 0.0f);
+  return !pending_ && remainingDistance() <= stoppingDistance && (!hasPath() || velocity_.sqrLength() == 0.0f);
 }
 
 void NavAgent::update() {

@@ -63,7 +63,7 @@ class Navigation {
   float floorY_ = 0;
   std::vector<uint8_t> walkable_;
   std::vector<uint8_t> walkPadded_;  // walkable_ with a border of blocked cells, for the search
-  struct SearchCell {  // search scratch per cell, see search(): one cache line holds all of it
+  struct SearchCell {                // search scratch per cell, see search(): one cache line holds all of it
     float g = INFINITY;
     int parent = -1;
     uint8_t closed = 0;
@@ -89,15 +89,20 @@ class NavAgent : public ComponentT<NavAgent> {
   bool updateRotation = true;
 
   void fields(FieldVisitor& v) override {
-    v("speed", speed, kSpeedRange); v("angularSpeed", angularSpeed, FieldRule::range(0, 100000));
+    v("speed", speed, kSpeedRange);
+    v("angularSpeed", angularSpeed, FieldRule::range(0, 100000));
     v("acceleration", acceleration, FieldRule::range(0, 1000));
-    v("stoppingDistance", stoppingDistance, FieldRule::range(0, 100)); v("updateRotation", updateRotation);
+    v("stoppingDistance", stoppingDistance, FieldRule::range(0, 100));
+    v("updateRotation", updateRotation);
   }
 
   // Computes the path at once; pathPending() stays true until the agent's next update.
   void setDestination(Vec3 worldPoint);
   Vec3 destination() const { return destination_; }
-  void stop() { stopped_ = true; velocity_ = {}; }
+  void stop() {
+    stopped_ = true;
+    velocity_ = {};
+  }
   void resume() { stopped_ = false; }
   bool isStopped() const { return stopped_; }
   void resetPath();

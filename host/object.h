@@ -66,12 +66,16 @@ class GameObject {
 
   // Components attached to this object, in order of addition.
   const std::vector<ComponentId>& componentIds() const { return components_; }
-  template <class T> T* getComponent() const;
-  template <class T> std::vector<T*> getComponents() const;
-  template <class T> T& addComponent();
+  template <class T>
+  T* getComponent() const;
+  template <class T>
+  std::vector<T*> getComponents() const;
+  template <class T>
+  T& addComponent();
   // First component of the class in this object's subtree: the object first, then depth first.
   // Inactive objects are skipped.
-  template <class T> T* findInChildren() const;
+  template <class T>
+  T* findInChildren() const;
 
   // When this object's own local pose or parent last changed, on the world's pose clock; and the
   // newest such change of the object and its ancestors. Anything derived from the world pose at
@@ -94,11 +98,11 @@ class GameObject {
   bool active_ = true;
   bool template_ = false;
   bool destroyRequested_ = false;
-  bool everActive_ = false;  // creation hooks have run
-  bool wasActive_ = false;   // last known activeInHierarchy, for enable / disable hooks
-  int bodyCount_ = 0;        // rigid bodies and character movers on this object (see Physics)
-  uint32_t hookBits_ = 0;    // union of its live components' hook bits
-  uint32_t triggerMask_ = 0; // bit i: components_[i] (i < 32) has a trigger hook
+  bool everActive_ = false;         // creation hooks have run
+  bool wasActive_ = false;          // last known activeInHierarchy, for enable / disable hooks
+  int bodyCount_ = 0;               // rigid bodies and character movers on this object (see Physics)
+  uint32_t hookBits_ = 0;           // union of its live components' hook bits
+  uint32_t triggerMask_ = 0;        // bit i: components_[i] (i < 32) has a trigger hook
   uint32_t componentsVersion_ = 1;  // advances whenever components_ changes
   // getComponent's last two answers (found: null id for none), good while components_ is as it
   // was: game code asks the same objects for the same classes every frame.

@@ -119,8 +119,8 @@ void Physics::findOverlaps() {
     }
     bool trigger = col->isTrigger;
     bool listens = ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
-    bool now = m.changed = !m.seenIn || m.seenBody != body || m.seenTrigger != trigger ||
-                           m.seenListens != listens || m.seenVersion != m.version;
+    bool now = m.changed = !m.seenIn || m.seenBody != body || m.seenTrigger != trigger || m.seenListens != listens ||
+                           m.seenVersion != m.version;
     if (now) {
       m.seenIn = true;
       m.seenBody = body;
@@ -136,8 +136,7 @@ void Physics::findOverlaps() {
   size_t participants = bp.moving.size() + bp.statics.size();
   if (changed * 4 > participants || changedMovers * bp.moving.size() > kChangedTestsPerCollider * participants)
     bp.fullPass();
-  else
-    bp.changedPass();
+  else bp.changedPass();
 }
 
 }  // namespace tt

@@ -83,7 +83,8 @@ class Physics {
   void report(PairState& st, int receiver, World::TriggerPhase phase);
   void erasePair(const PairKey& key);
   // Ends every pair with a leaving side; exits go to the remaining side only.
-  template <class Leaving> void endPairs(Leaving leaving);
+  template <class Leaving>
+  void endPairs(Leaving leaving);
   void endPairsOf(ComponentId collider);
   void addBody(Component& c);
   void removeBody(Component& c);
@@ -97,9 +98,9 @@ class Physics {
   World& world_;
   std::vector<ComponentId> colliders_;
   Pairs pairs_;
-  std::vector<Event> exits_, stays_;  // this step's events (scratch)
-  uint64_t pairErasures_ = 0;  // a PairState* taken earlier is stale once this moves
-  std::vector<ComponentId> rigidBodies_;              // moved each step; dead ids dropped lazily
+  std::vector<Event> exits_, stays_;      // this step's events (scratch)
+  uint64_t pairErasures_ = 0;             // a PairState* taken earlier is stale once this moves
+  std::vector<ComponentId> rigidBodies_;  // moved each step; dead ids dropped lazily
   std::unique_ptr<Broad> broad_;
   friend class Collider;
   friend class RigidBody;

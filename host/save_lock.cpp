@@ -36,8 +36,7 @@ SaveLock::SaveLock(const std::string& savePath) {
   ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
   ::close(fd_);
   fd_ = -1;
-  if (err != EWOULDBLOCK)
-    throw StoreError("cannot lock progress save " + savePath + ": " + std::strerror(err));
+  if (err != EWOULDBLOCK) throw StoreError("cannot lock progress save " + savePath + ": " + std::strerror(err));
   std::string holder = n > 0 ? std::string(buf, size_t(n)) : "";
   while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
   throw StoreError("progress save " + savePath + " is already open in another game" +

@@ -64,9 +64,7 @@ void Log::write(std::string_view line) {
   }
 }
 
-int Log::count(std::string_view line) const {
-  return int(std::count(lines_.begin(), lines_.end(), line));
-}
+int Log::count(std::string_view line) const { return int(std::count(lines_.begin(), lines_.end(), line)); }
 
 // ---- Analytics ---------------------------------------------------------------------------------
 

@@ -38,8 +38,8 @@ void SplinePath::refreshSlow() const {
   const GameObject& obj = gameObject();
   if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && cachedPoints_ == points) return;
   cachedAtClock_ = world().poseClock();
-  Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}),
-                   obj.transformPoint({0, 1, 0}), obj.transformPoint({0, 0, 1})};
+  Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}), obj.transformPoint({0, 1, 0}),
+                   obj.transformPoint({0, 0, 1})};
   if (cacheValid_ && cachedPoints_ == points && std::equal(frame, frame + 4, cachedFrame_)) return;
   cacheValid_ = true;
   ++version_;

@@ -44,11 +44,11 @@ class SplinePath : public ComponentT<SplinePath> {
   // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
   size_t locate(float s, float& frac) const;
   mutable std::vector<Vec3> cachedPoints_;
-  mutable Vec3 cachedFrame_[4];             // the object's transform of origin and unit axes
+  mutable Vec3 cachedFrame_[4];  // the object's transform of origin and unit axes
   mutable bool cacheValid_ = false;
-  mutable uint64_t cachedAtClock_ = 0;        // world pose clock when the frame was last read
-  mutable std::vector<Vec3> samples_;       // world positions along the curve
-  mutable std::vector<float> cumulative_;   // arc length at each sample
+  mutable uint64_t cachedAtClock_ = 0;     // world pose clock when the frame was last read
+  mutable std::vector<Vec3> samples_;      // world positions along the curve
+  mutable std::vector<float> cumulative_;  // arc length at each sample
   mutable uint64_t version_ = 0;
 };
 
@@ -64,7 +64,10 @@ class SplineFollower : public ComponentT<SplineFollower> {
   bool faceDirection = true;
 
   void fields(FieldVisitor& v) override {
-    v("path", path); v("position", position); v("followSpeed", followSpeed, kSpeedRange); v("faceDirection", faceDirection);
+    v("path", path);
+    v("position", position);
+    v("followSpeed", followSpeed, kSpeedRange);
+    v("faceDirection", faceDirection);
   }
   void setPath(SplinePath* p) { path = p; }
   // Places the object at once at the given fraction of the path.

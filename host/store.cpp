@@ -7,8 +7,7 @@ namespace tt {
 
 // ---- Store -------------------------------------------------------------------------------------
 
-Store::Store(std::unique_ptr<StoreBackend> backend)
-    : backend_(backend ? std::move(backend) : makeMemoryBackend()) {
+Store::Store(std::unique_ptr<StoreBackend> backend) : backend_(backend ? std::move(backend) : makeMemoryBackend()) {
   values_ = backend_->load();
   lastError_ = backend_->unwritable();
   failing_ = !lastError_.empty();
@@ -132,6 +131,5 @@ std::string defaultSavePath() {
   else base = ".";
   return (base / "tickettown" / "progress.db").string();
 }
-
 
 }  // namespace tt

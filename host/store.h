@@ -2,15 +2,15 @@
 // the world flushes each frame's changes to the back end in one transaction.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
-#include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace tt {
@@ -72,8 +72,7 @@ std::unique_ptr<StoreBackend> makeTextSlotBackend(std::unique_ptr<TextSlots> slo
 // frame that changed something). Null, with the reason in `warning` (or on stderr), when the page
 // cannot keep a save (no localStorage, as in some private modes) or holds an unreadable one it
 // cannot keep aside; hand the result to WorldOptions::storeBackend either way (null: in memory).
-std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix = "tickettown",
-                                               std::string* warning = nullptr);
+std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix = "tickettown", std::string* warning = nullptr);
 // Start over: the save moves aside to "<keyPrefix>.progress.previous" (replacing the one kept
 // there before), so the next start is a fresh town. Close the store first (nothing may write the
 // old save again). False when the page cannot do it; nothing changed then.
@@ -136,18 +135,14 @@ class Store {
   std::map<std::string, StoreValue, std::less<>> values_;
   PendingMap pending_;
   std::vector<PendingMap::value_type*> dirty_;  // in order of first change; elements outlive rehashes
-  std::vector<StoreChange> changes_;         // reused by every flush
+  std::vector<StoreChange> changes_;            // reused by every flush
   std::string lastError_;
   bool failing_ = false;
   uint64_t failedFlushes_ = 0;
 };
 
 // Composed keys: decimal text of a 32-bit integer joined to a fixed word, no separator.
-inline std::string numberKey(int32_t n, std::string_view suffix) {
-  return std::to_string(n) + std::string(suffix);
-}
-inline std::string prefixKey(std::string_view prefix, int32_t n) {
-  return std::string(prefix) + std::to_string(n);
-}
+inline std::string numberKey(int32_t n, std::string_view suffix) { return std::to_string(n) + std::string(suffix); }
+inline std::string prefixKey(std::string_view prefix, int32_t n) { return std::string(prefix) + std::to_string(n); }
 
 }  // namespace tt

@@ -100,8 +100,7 @@ StoreValue readRow(const Statement& st) {
   std::string type = st.text(1);
   if (type == "int" && st.type(2) == SQLITE_INTEGER) {
     int64_t v = st.integer(2);
-    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-      return int32_t(v);
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) return int32_t(v);
   } else if (type == "float") {
     // SQLite keeps NaN as NULL.
     if (st.type(2) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
@@ -330,14 +329,16 @@ class SqliteBackend final : public StoreBackend {
 
   std::map<std::string, StoreValue, std::less<>> readAll(bool withSums) {
     std::map<std::string, StoreValue, std::less<>> values;
-    Statement rows(db_, withSums ? "SELECT key, type, value, sum FROM progress" : "SELECT key, type, value FROM progress");
+    Statement rows(db_,
+                   withSums ? "SELECT key, type, value, sum FROM progress" : "SELECT key, type, value FROM progress");
     while (rows.step()) {
       std::string key = rows.text(0);
       StoreValue v = readRow(rows);
       // A row without a sum was written by a build from before sums: it loads as it is.
       if (withSums && rows.type(3) != SQLITE_NULL &&
           (rows.type(3) != SQLITE_INTEGER || uint64_t(rows.integer(3)) != rowChecksum(key, v)))
-        throw Unreadable{"the checksum of key \"" + key + "\" does not match: the file was damaged or changed outside the game"};
+        throw Unreadable{"the checksum of key \"" + key +
+                         "\" does not match: the file was damaged or changed outside the game"};
       values.emplace(std::move(key), std::move(v));
     }
     return values;
@@ -358,9 +359,12 @@ class SqliteBackend final : public StoreBackend {
       exec(db_, ("PRAGMA wal_autocheckpoint = " + std::to_string(kLogPages)).c_str());
       exec(db_, ("PRAGMA journal_size_limit = " + std::to_string(kLogBytes)).c_str());
       // Without a rowid the key's index is the table: one b-tree to update per changed key.
-      exec(db_, "CREATE TABLE IF NOT EXISTS progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value, sum INTEGER) WITHOUT ROWID");
+      exec(db_,
+           "CREATE TABLE IF NOT EXISTS progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value, sum "
+           "INTEGER) WITHOUT ROWID");
       if (!hasSums_) addSums();
-      put_ = std::make_unique<Statement>(db_, "INSERT OR REPLACE INTO progress (key, type, value, sum) VALUES (?1, ?2, ?3, ?4)");
+      put_ = std::make_unique<Statement>(
+          db_, "INSERT OR REPLACE INTO progress (key, type, value, sum) VALUES (?1, ?2, ?3, ?4)");
       del_ = std::make_unique<Statement>(db_, "DELETE FROM progress WHERE key = ?1");
       begin_ = std::make_unique<Statement>(db_, "BEGIN IMMEDIATE");
       commit_ = std::make_unique<Statement>(db_, "COMMIT");
@@ -473,8 +477,8 @@ std::unique_ptr<StoreBackend> makeSqliteBackend(const std::string& path, std::st
   } catch (const Unreadable& u) {
     backend->close();
     std::string aside = keepAside(path);
-    std::string msg = "progress save " + path + " could not be read (" + u.why + "); kept it as " +
-                      aside + " and started a fresh save";
+    std::string msg = "progress save " + path + " could not be read (" + u.why + "); kept it as " + aside +
+                      " and started a fresh save";
     if (warning) *warning = msg;
     else std::fprintf(stderr, "warning: %s\n", msg.c_str());
   }

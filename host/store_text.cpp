@@ -54,7 +54,10 @@ int hexDigit(char c) {
 bool unescape(std::string_view s, std::string& out) {
   out.clear();
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') { out += s[i]; continue; }
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
     if (i + 2 >= s.size()) return false;
     int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
     if (hi < 0 || lo < 0) return false;

@@ -12,6 +12,8 @@ namespace {
 
 // localStorage may be missing or throw (private modes, storage turned off, quota): every call
 // catches and answers "absent" / "not stored" instead of aborting the game.
+// JavaScript inside: the C++ layout would break it.
+// clang-format off
 EM_JS(int, tt_local_storage_usable, (), {
   try {
     var probe = "tickettown.probe";
@@ -22,8 +24,11 @@ EM_JS(int, tt_local_storage_usable, (), {
     return 0;
   }
 });
+// clang-format on
 
 // Byte length of the slot's UTF-8 text, or -1 when absent.
+// JavaScript inside: the C++ layout would break it.
+// clang-format off
 EM_JS(int, tt_local_storage_length, (const char* name), {
   try {
     var v = window.localStorage.getItem(UTF8ToString(name));
@@ -32,7 +37,10 @@ EM_JS(int, tt_local_storage_length, (const char* name), {
     return -1;
   }
 });
+// clang-format on
 
+// JavaScript inside: the C++ layout would break it.
+// clang-format off
 EM_JS(void, tt_local_storage_copy, (const char* name, char* out, int size), {
   try {
     var v = window.localStorage.getItem(UTF8ToString(name));
@@ -41,7 +49,10 @@ EM_JS(void, tt_local_storage_copy, (const char* name, char* out, int size), {
     stringToUTF8("", out, size);
   }
 });
+// clang-format on
 
+// JavaScript inside: the C++ layout would break it.
+// clang-format off
 EM_JS(int, tt_local_storage_set, (const char* name, const char* text), {
   try {
     window.localStorage.setItem(UTF8ToString(name), UTF8ToString(text));
@@ -50,6 +61,7 @@ EM_JS(int, tt_local_storage_set, (const char* name, const char* text), {
     return 0;
   }
 });
+// clang-format on
 
 class LocalStorageSlots final : public tt::TextSlots {
  public:
@@ -68,6 +80,8 @@ class LocalStorageSlots final : public tt::TextSlots {
 
 // The slot's text moves to `to` (replacing what was there) and the slot is emptied; 0 when the
 // page cannot do it, and then nothing changed.
+// JavaScript inside: the C++ layout would break it.
+// clang-format off
 EM_JS(int, tt_local_storage_move, (const char* from, const char* to), {
   try {
     var v = window.localStorage.getItem(UTF8ToString(from));
@@ -78,6 +92,7 @@ EM_JS(int, tt_local_storage_move, (const char* from, const char* to), {
     return 0;
   }
 });
+// clang-format on
 
 std::string saveSlot(const std::string& keyPrefix) { return keyPrefix + ".progress"; }
 
@@ -93,7 +108,8 @@ bool setBrowserSaveAside(const std::string& keyPrefix) {
 
 std::unique_ptr<StoreBackend> openBrowserStore(std::string keyPrefix, std::string* warning) {
   if (!tt_local_storage_usable()) {
-    std::string msg = "this page cannot keep a save (localStorage is unavailable); progress lasts until the page closes";
+    std::string msg =
+        "this page cannot keep a save (localStorage is unavailable); progress lasts until the page closes";
     if (warning) *warning = msg;
     else std::fprintf(stderr, "warning: %s\n", msg.c_str());
     return nullptr;

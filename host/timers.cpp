@@ -84,7 +84,10 @@ void Timers::routine(Component& c, Routine r) {
   }
   Entry& after = entries_[i];  // the vector may have grown inside the step
   if (!after.live || after.gen != gen) return;
-  if (s.done) { release(i); return; }
+  if (s.done) {
+    release(i);
+    return;
+  }
   after.due = now() + std::max(0.0, clean(s.wait));
   after.notBeforeFrame = world_.frameCount() + 1;
   push(i);
@@ -124,10 +127,16 @@ void Timers::runDue(double t, uint64_t frame) {
     {
       Entry& e = entries_[item.entry];
       if (!e.live || e.gen != item.gen) continue;  // cancelled
-      if (e.notBeforeFrame > frame) { deferred.push_back(item); continue; }
+      if (e.notBeforeFrame > frame) {
+        deferred.push_back(item);
+        continue;
+      }
     }
     Component* c = world_.get(entries_[item.entry].owner);
-    if (!c || !c->alive()) { release(item.entry); continue; }
+    if (!c || !c->alive()) {
+      release(item.entry);
+      continue;
+    }
 
     Kind kind = entries_[item.entry].kind;
     uint32_t gen = item.gen;
@@ -161,7 +170,10 @@ void Timers::runDue(double t, uint64_t frame) {
       }
       Entry& e = entries_[item.entry];
       if (!e.live || e.gen != gen) continue;
-      if (s.done) { release(item.entry); continue; }
+      if (s.done) {
+        release(item.entry);
+        continue;
+      }
       e.due = t + std::max(0.0, clean(s.wait));
       e.notBeforeFrame = frame + 1;
       push(item.entry);

@@ -38,7 +38,7 @@ class Timers {
     bool live = false;
     std::string method;
     Routine routine;
-    double base = 0;     // time of the first run; repeats run at base + n * period
+    double base = 0;  // time of the first run; repeats run at base + n * period
     double period = 0;
     uint64_t runs = 0;
     double due = 0;

@@ -47,7 +47,8 @@ void Physics::pairEvents(std::vector<Event>& events, std::vector<Event>& stays) 
     if (seen) ++f;
     else seen = !bp.foundAll && !changedThisStep(*it->second.side[0]) && !changedThisStep(*it->second.side[1]);
     // Pairs not seen this step have separated or lost a side (disabled, deactivated).
-    (seen ? stays : events).push_back({it->first, seen ? World::TriggerPhase::Stay : World::TriggerPhase::Exit, &it->second});
+    (seen ? stays : events)
+        .push_back({it->first, seen ? World::TriggerPhase::Stay : World::TriggerPhase::Exit, &it->second});
     ++it;
   }
 }

@@ -44,8 +44,8 @@ TweenId Tweens::move(GameObject& target, Vec3 end, float duration, Completion do
   return add(std::move(t));
 }
 
-TweenId Tweens::localJump(GameObject& target, Vec3 localEnd, float jumpPower, int numJumps,
-                          float duration, Completion done) {
+TweenId Tweens::localJump(GameObject& target, Vec3 localEnd, float jumpPower, int numJumps, float duration,
+                          Completion done) {
   Tween t{};
   t.kind = Kind::LocalJump;
   t.target = target.id();
@@ -58,15 +58,18 @@ TweenId Tweens::localJump(GameObject& target, Vec3 localEnd, float jumpPower, in
   return add(std::move(t));
 }
 
-TweenId Tweens::punchScale(GameObject& target, Vec3 punch, float duration, int vibrato,
-                           float elasticity, Completion done) {
+TweenId Tweens::punchScale(GameObject& target, Vec3 punch, float duration, int vibrato, float elasticity,
+                           Completion done) {
   Tween t{};
   t.kind = Kind::Punch;
   t.target = target.id();
   t.from = target.localScale();
   // Overlapping punches would otherwise leave the object at a mid-shake scale for good.
   for (const Tween& o : tweens_)
-    if (!o.killed && o.kind == Kind::Punch && o.target == t.target) { t.from = o.from; break; }
+    if (!o.killed && o.kind == Kind::Punch && o.target == t.target) {
+      t.from = o.from;
+      break;
+    }
   t.punch = sanitize(punch);
   t.vibrato = std::max(1, vibrato);
   t.elasticity = std::isfinite(elasticity) ? std::clamp(elasticity, 0.0f, 1.0f) : 1.0f;
@@ -115,11 +118,12 @@ int Tweens::activeCount() const {
 void Tweens::apply(GameObject& obj, const Tween& t, float p) const {
   bool end = p >= 1.0f;
   switch (t.kind) {
-    case Kind::Move:
-      obj.setPosition(end ? t.to : lerp(t.from, t.to, outQuad(p)));
-      break;
+    case Kind::Move: obj.setPosition(end ? t.to : lerp(t.from, t.to, outQuad(p))); break;
     case Kind::LocalJump: {
-      if (end) { obj.setLocalPosition(t.to); break; }
+      if (end) {
+        obj.setLocalPosition(t.to);
+        break;
+      }
       Vec3 pos = lerp(t.from, t.to, p);
       float hops = p * float(t.numJumps);
       float f = hops - std::floor(hops);
@@ -128,7 +132,10 @@ void Tweens::apply(GameObject& obj, const Tween& t, float p) const {
       break;
     }
     case Kind::Punch: {
-      if (end) { obj.setLocalScale(t.from); break; }
+      if (end) {
+        obj.setLocalScale(t.from);
+        break;
+      }
       // `vibrato` half-swings with linearly decaying amplitude; elasticity scales the back-swings.
       float wave = std::sin(kPi * float(t.vibrato) * p);
       if (wave < 0) wave *= t.elasticity;
@@ -150,7 +157,10 @@ void Tweens::advance(double dt) {
   for (size_t i = 0; i < count; ++i) {
     if (tweens_[i].killed) continue;
     GameObject* obj = world_.get(tweens_[i].target);
-    if (!obj) { tweens_[i].killed = true; continue; }
+    if (!obj) {
+      tweens_[i].killed = true;
+      continue;
+    }
     Tween& t = tweens_[i];
     t.elapsed += dt;
     bool finished = !(t.duration > 0) || t.elapsed + kDoneEpsilon >= double(t.duration);

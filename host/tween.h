@@ -28,8 +28,8 @@ class Tweens {
                     Completion done = {});
   // Scale shakes by `punch` and settles; ends exactly at the scale it started from. A punch that
   // starts while another runs on the same target settles to the first one's resting scale.
-  TweenId punchScale(GameObject& target, Vec3 punch, float duration, int vibrato = 10,
-                     float elasticity = 1, Completion done = {});
+  TweenId punchScale(GameObject& target, Vec3 punch, float duration, int vibrato = 10, float elasticity = 1,
+                     Completion done = {});
   // Turns about world up until the target faces `point`. A new look-at replaces a running one on
   // the same target (without its completion), so a request made every frame turns smoothly.
   TweenId lookAtY(GameObject& target, Vec3 point, float duration, Completion done = {});

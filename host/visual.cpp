@@ -11,9 +11,9 @@ const std::vector<std::string>& visualShapes() {
 const std::vector<std::string>& visualKinds() {
   using namespace kinds;
   static const std::vector<std::string> names = {
-      None, Player, Customer, Ambient, Money, Receipt, Sheet, Headphone, Bus, BuyPoint, PlayerSpot,
-      ServiceZone, Exit, Fill, Counter, Table, Chair, Sofa, Shelf, Tray, Machine, Screen, Lamp, Stop,
-      Wall, Road, Floor, Ground, Planter};
+      None,       Player,      Customer, Ambient, Money,   Receipt, Sheet, Headphone, Bus,    BuyPoint,
+      PlayerSpot, ServiceZone, Exit,     Fill,    Counter, Table,   Chair, Sofa,      Shelf,  Tray,
+      Machine,    Screen,      Lamp,     Stop,    Wall,    Road,    Floor, Ground,    Planter};
   return names;
 }
 

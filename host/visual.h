@@ -68,9 +68,12 @@ class Visual : public ComponentT<Visual> {
   Vec3 size{1, 1, 1};
   Vec3 color{0.8f, 0.8f, 0.8f};
   Vec3 headColor{0.95f, 0.8f, 0.65f};  // characters
-  std::string kind;  // what it is to a player ("money", "receipt", "bus", ...), for the renderer
+  std::string kind;                    // what it is to a player ("money", "receipt", "bus", ...), for the renderer
   void fields(FieldVisitor& v) override {
-    v("shape", shape, visualShapes()); v("size", size); v("color", color); v("headColor", headColor);
+    v("shape", shape, visualShapes());
+    v("size", size);
+    v("color", color);
+    v("headColor", headColor);
     v("kind", kind, visualKinds());
   }
 };
@@ -88,8 +91,11 @@ class Camera : public ComponentT<Camera> {
   float lead = 0;
   float leadSmoothness = 0.8f;
   void fields(FieldVisitor& v) override {
-    v("fieldOfView", fieldOfView); v("uprightWidth", uprightWidth); v("uprightAhead", uprightAhead);
-    v("lead", lead); v("leadSmoothness", leadSmoothness);
+    v("fieldOfView", fieldOfView);
+    v("uprightWidth", uprightWidth);
+    v("uprightAhead", uprightAhead);
+    v("lead", lead);
+    v("leadSmoothness", leadSmoothness);
   }
 };
 

@@ -87,8 +87,8 @@ namespace {
 // Said at the invoke, where the slip is, instead of a call that silently never happens.
 void logIfUnknown(const Component& c, std::string_view m) {
   if (c.hasMethod(m)) return;
-  std::string line = std::string(c.typeName()) + " on " + c.world().pathOf(c.gameObject()) + ": " +
-                     kUnknownMethodLine + " \"" + std::string(m) + "\" (it has:";
+  std::string line = std::string(c.typeName()) + " on " + c.world().pathOf(c.gameObject()) + ": " + kUnknownMethodLine +
+                     " \"" + std::string(m) + "\" (it has:";
   for (std::string_view name : c.methodNames()) line += " " + std::string(name);
   c.world().log().write(line + ")");
 }
@@ -120,7 +120,8 @@ Tweens& Component::tweens() const { return world_->tweens(); }
 // ---- game objects ----------------------------------------------------------------------------------
 
 bool GameObject::activeInHierarchy() const {
-  if (template_ || destroyRequested_) return template_ ? false : active_ && (parent() ? parent()->activeInHierarchy() : true);
+  if (template_ || destroyRequested_)
+    return template_ ? false : active_ && (parent() ? parent()->activeInHierarchy() : true);
   const GameObject* o = this;
   while (o) {
     if (!o->active_) return false;
@@ -134,7 +135,6 @@ void GameObject::setActive(bool active) {
   active_ = active;
   if (!template_) world_->hierarchyActivationChanged(*this);
 }
-
 
 GameObject* GameObject::child(int index) const {
   if (index < 0 || index >= int(children_.size())) return nullptr;
@@ -260,7 +260,7 @@ void GameObject::setRotation(Quat q) {
 // ---- world -----------------------------------------------------------------------------------------
 
 World::World(WorldOptions options) : platform_(options.platform) {
-  objects_.emplace_back();     // slot 0 stays empty: a null handle never resolves
+  objects_.emplace_back();  // slot 0 stays empty: a null handle never resolves
   components_.emplace_back();
   timers_ = std::make_unique<Timers>(*this);
   tweens_ = std::make_unique<Tweens>(*this);
@@ -292,7 +292,6 @@ void World::emit(WorldEvent::Kind kind, std::string_view text) {
 World::CallScope::~CallScope() {
   if (--w_.callDepth_ == 0) w_.flushPending();
 }
-
 
 GameObject& World::newObject(std::string name, GameObject* parent, bool isTemplate) {
   uint32_t index;
@@ -340,10 +339,8 @@ void World::attachChild(GameObject& parent, GameObject& child, int index) {
   child.parent_ = parent.id_;
   child.parentObj_ = &parent;
   child.poseChanged();
-  if (index < 0 || index > int(parent.children_.size()))
-    parent.children_.push_back(child.id_);
-  else
-    parent.children_.insert(parent.children_.begin() + index, child.id_);
+  if (index < 0 || index > int(parent.children_.size())) parent.children_.push_back(child.id_);
+  else parent.children_.insert(parent.children_.begin() + index, child.id_);
 }
 
 void World::detach(GameObject& o) {
@@ -416,7 +413,9 @@ void World::hierarchyActivationChanged(GameObject& root) {
   if (root.template_) return;
   CallScope scope(*this);
   // Walk the subtree; an object's state follows its parent's and its own flag.
-  struct Item { ObjectId id; };
+  struct Item {
+    ObjectId id;
+  };
   std::vector<ObjectId> stack{root.id_};
   while (!stack.empty()) {
     GameObject* o = get(stack.back());
@@ -429,7 +428,8 @@ void World::hierarchyActivationChanged(GameObject& root) {
       for (ComponentId cid : comps) {
         Component* c = get(cid);
         if (!c) continue;
-        if (now) activateComponent(*c); else deactivateComponent(*c);
+        if (now) activateComponent(*c);
+        else deactivateComponent(*c);
       }
       if (now) o->everActive_ = true;
     }
@@ -572,9 +572,7 @@ void copyElement(FieldKind k, const void* from, void* to) {
     case FieldKind::String: *static_cast<std::string*>(to) = *static_cast<const std::string*>(from); break;
     case FieldKind::Vec3: *static_cast<Vec3*>(to) = *static_cast<const Vec3*>(from); break;
     case FieldKind::Object: *static_cast<ObjectRef*>(to) = *static_cast<const ObjectRef*>(from); break;
-    case FieldKind::Component:
-      *static_cast<ComponentRefBase*>(to) = *static_cast<const ComponentRefBase*>(from);
-      break;
+    case FieldKind::Component: *static_cast<ComponentRefBase*>(to) = *static_cast<const ComponentRefBase*>(from); break;
     case FieldKind::Clip: *static_cast<AudioClip*>(to) = *static_cast<const AudioClip*>(from); break;
   }
 }
@@ -630,11 +628,17 @@ struct Remapper : FieldVisitor {
       if (s.info.kind == FieldKind::Object) {
         auto* r = static_cast<ObjectRef*>(s.at(i));
         for (auto& [from, to] : *objMap)
-          if (r->id() == from && r->world() == world) { *r = ObjectRef(world, to); break; }
+          if (r->id() == from && r->world() == world) {
+            *r = ObjectRef(world, to);
+            break;
+          }
       } else {
         auto* r = static_cast<ComponentRefBase*>(s.at(i));
         for (auto& [from, to] : *compMap)
-          if (r->id() == from && r->world() == world) { *r = ComponentRefBase(world, to); break; }
+          if (r->id() == from && r->world() == world) {
+            *r = ComponentRefBase(world, to);
+            break;
+          }
       }
     }
   }
@@ -708,7 +712,10 @@ GameObject* World::findPath(std::string_view path) const {
     GameObject* next = nullptr;
     for (ObjectId id : *level) {
       GameObject* o = get(id);
-      if (o && o->name == part) { next = o; break; }
+      if (o && o->name == part) {
+        next = o;
+        break;
+      }
     }
     if (!next) return nullptr;
     cur = next;
@@ -782,7 +789,10 @@ void World::runPendingStarts() {
     for (ComponentId id : batch) {
       Component* c = get(id);
       if (!c) continue;
-      if (c->started_) { c->startQueued_ = false; continue; }
+      if (c->started_) {
+        c->startQueued_ = false;
+        continue;
+      }
       if (!c->gameObject().activeInHierarchy() || c->gameObject().destroyRequested_) {
         waiting.push_back(id);
         continue;
@@ -802,7 +812,10 @@ void World::dispatchHook(int list, void (Component::*hook)()) {
   size_t dead = 0;
   for (size_t i = 0; i < ids.size(); ++i) {
     Component* c = get(ids[i]);
-    if (!c) { ++dead; continue; }
+    if (!c) {
+      ++dead;
+      continue;
+    }
     if (!c->started_) continue;  // made during this pass: its start comes first, next pass
     GameObject& o = c->gameObject();
     if (o.destroyRequested_ || !o.wasActive_) continue;
@@ -818,7 +831,7 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   // Most receivers (money, walls, seats) have no trigger hooks, and most that have one do not
   // have all three. A trigger report still starts a component that has not started yet.
   if (!(receiver.hookBits_ & kHookTrigger)) return;
-  const uint32_t phaseBit = phase == TriggerPhase::Enter ? kHookTriggerEnter
+  const uint32_t phaseBit = phase == TriggerPhase::Enter  ? kHookTriggerEnter
                             : phase == TriggerPhase::Stay ? kHookTriggerStay
                                                           : kHookTriggerExit;
   auto listens = [&](ComponentId cid) {

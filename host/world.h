@@ -78,7 +78,8 @@ class World {
     const ComponentSlot& s = components_[id.index];
     return s.gen == id.gen && s.comp && s.comp->alive_ ? s.comp.get() : nullptr;
   }
-  template <class T> T& addComponent(GameObject& obj);
+  template <class T>
+  T& addComponent(GameObject& obj);
   Component& addComponent(GameObject& obj, std::unique_ptr<Component> c);
 
   // Takes effect when the current call returns (at once outside any game call). Twice is harmless.
@@ -101,6 +102,7 @@ class World {
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
+
    private:
     World& w_;
   };
@@ -114,12 +116,22 @@ class World {
   size_t liveObjectCount() const { return liveObjects_; }
 
   // ---- searches (active objects only) --------------------------------------------------------
-  template <class T> T* findFirst(const GameObject& root) const;
-  template <class T> std::vector<T*> findAll(const GameObject& root) const;
-  template <class T> int count(const GameObject& root) const { return int(findAll<T>(root).size()); }
-  template <class T> T* findFirstInScene() const;
-  template <class T> std::vector<T*> findAllInScene() const;
-  template <class T> int countInScene() const { return int(findAllInScene<T>().size()); }
+  template <class T>
+  T* findFirst(const GameObject& root) const;
+  template <class T>
+  std::vector<T*> findAll(const GameObject& root) const;
+  template <class T>
+  int count(const GameObject& root) const {
+    return int(findAll<T>(root).size());
+  }
+  template <class T>
+  T* findFirstInScene() const;
+  template <class T>
+  std::vector<T*> findAllInScene() const;
+  template <class T>
+  int countInScene() const {
+    return int(findAllInScene<T>().size());
+  }
   // Visits active objects of the subtree: the object first, then depth first in child order.
   void forEachActive(const GameObject& root, const std::function<bool(GameObject&)>& fn) const;
   void forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const;
@@ -140,6 +152,7 @@ class World {
     ~CallScope();
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
+
    private:
     World& w_;
   };
@@ -152,9 +165,13 @@ class World {
   // ---- single instances ----------------------------------------------------------------------
   // One registered instance per class, kept by the world so that two worlds in one process never
   // see each other's. The first live one wins; once it is destroyed the next to register takes over.
-  template <class T> void registerSingleInstance(T& c) { registerSingleInstance(&detail::kCastClass<T>, c); }
+  template <class T>
+  void registerSingleInstance(T& c) {
+    registerSingleInstance(&detail::kCastClass<T>, c);
+  }
   // The registered instance of T in this world, or null.
-  template <class T> T* singleInstance() const {
+  template <class T>
+  T* singleInstance() const {
     return componentCast<T>(singleInstance(&detail::kCastClass<T>));
   }
 
@@ -265,7 +282,10 @@ T* World::findFirst(const GameObject& root) const {
   T* found = nullptr;
   forEachActive(root, [&](GameObject& o) {
     for (ComponentId cid : o.componentIds())
-      if (auto* t = componentCast<T>(get(cid))) { found = t; return false; }
+      if (auto* t = componentCast<T>(get(cid))) {
+        found = t;
+        return false;
+      }
     return true;
   });
   return found;
@@ -287,7 +307,10 @@ T* World::findFirstInScene() const {
   T* found = nullptr;
   forEachActiveInScene([&](GameObject& o) {
     for (ComponentId cid : o.componentIds())
-      if (auto* t = componentCast<T>(get(cid))) { found = t; return false; }
+      if (auto* t = componentCast<T>(get(cid))) {
+        found = t;
+        return false;
+      }
     return true;
   });
   return found;
@@ -304,7 +327,8 @@ std::vector<T*> World::findAllInScene() const {
   return out;
 }
 
-template <class T> T* GameObject::getComponent() const {
+template <class T>
+T* GameObject::getComponent() const {
   // Which components are a T never changes and the dead never come back: while the list is as
   // it was, the first live T found before still is (unless it died since).
   const void* cls = &detail::kCastClass<T>;
@@ -322,17 +346,33 @@ template <class T> T* GameObject::getComponent() const {
   slot = {cls, found ? found->id() : ComponentId{}, componentsVersion_};
   return found;
 }
-template <class T> std::vector<T*> GameObject::getComponents() const {
+template <class T>
+std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;
   for (ComponentId cid : components_)
     if (auto* t = componentCast<T>(world_->get(cid))) out.push_back(t);
   return out;
 }
-template <class T> T& GameObject::addComponent() { return world_->addComponent<T>(*const_cast<GameObject*>(this)); }
-template <class T> T* GameObject::findInChildren() const { return world_->findFirst<T>(*this); }
+template <class T>
+T& GameObject::addComponent() {
+  return world_->addComponent<T>(*const_cast<GameObject*>(this));
+}
+template <class T>
+T* GameObject::findInChildren() const {
+  return world_->findFirst<T>(*this);
+}
 
-template <class T> T* Component::getComponent() const { return gameObject().getComponent<T>(); }
-template <class T> T* Component::findInChildren() const { return world_->findFirst<T>(gameObject()); }
-template <class T> T* Component::findInScene() const { return world_->findFirstInScene<T>(); }
+template <class T>
+T* Component::getComponent() const {
+  return gameObject().getComponent<T>();
+}
+template <class T>
+T* Component::findInChildren() const {
+  return world_->findFirst<T>(gameObject());
+}
+template <class T>
+T* Component::findInScene() const {
+  return world_->findFirstInScene<T>();
+}
 
 }  // namespace tt

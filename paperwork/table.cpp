@@ -44,8 +44,7 @@ void Table::onTriggerStay(GameObject& other) {
   GameObject* pile = objectholder.get();
   if (!pile || pile->childCount() < 1) return;
   // Checked again when the move runs: pile and player may change in the meantime.
-  if (isTakeable(pile->child(pile->childCount() - 1)) && other.childCount() < kMaxPile)
-    invoke("Papermove", 0.1);
+  if (isTakeable(pile->child(pile->childCount() - 1)) && other.childCount() < kMaxPile) invoke("Papermove", 0.1);
 }
 
 void Table::Wait() {

@@ -12,18 +12,18 @@ namespace tt {
 class Table : public ComponentT<Table> {
  public:
   static constexpr const char* kTypeName = "Table";
-  static constexpr int kMaxPile = 20;   // sheets on the pile, and children a player may have
+  static constexpr int kMaxPile = 20;  // sheets on the pile, and children a player may have
   static constexpr float kSheetRise = 0.1f;
 
-  ObjectRef prefabcargo;         // pile sheet template; carries Paper in first_state
-  ObjectRef initial_paper;       // loose sheet template; carries Tablepaper and a rigid body
-  ObjectRef objectholder;        // the pile; its last child is the top sheet
-  ObjectRef paperpos;            // release point of loose sheets
-  bool isstart = false;          // the next pile sheet may be made
-  bool initial_paperstrt = true; // the next loose sheet may be released
-  float cashYvalue = 0.1f;       // rise of the player's stack marker per sheet taken
-  float addvalue = 0;            // height of the next pile sheet, in sheets
-  ObjectRef playerother;         // the player last seen in the volume
+  ObjectRef prefabcargo;          // pile sheet template; carries Paper in first_state
+  ObjectRef initial_paper;        // loose sheet template; carries Tablepaper and a rigid body
+  ObjectRef objectholder;         // the pile; its last child is the top sheet
+  ObjectRef paperpos;             // release point of loose sheets
+  bool isstart = false;           // the next pile sheet may be made
+  bool initial_paperstrt = true;  // the next loose sheet may be released
+  float cashYvalue = 0.1f;        // rise of the player's stack marker per sheet taken
+  float addvalue = 0;             // height of the next pile sheet, in sheets
+  ObjectRef playerother;          // the player last seen in the volume
 
   void fields(FieldVisitor& v) override {
     v("prefabcargo", prefabcargo, FieldRule::templ());

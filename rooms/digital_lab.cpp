@@ -55,8 +55,7 @@ void DigitalLab_counter::Headphone() {
   GameObject* templ = headphone.get();
   if (!holder || !templ) return;
   Vec3 h = holder->position();
-  GameObject& made =
-      world().clone(*templ, {h.x - 0.5f * float(increaseX), h.y, h.z}, gameObject().rotation());
+  GameObject& made = world().clone(*templ, {h.x - 0.5f * float(increaseX), h.y, h.z}, gameObject().rotation());
   made.setParent(holder, true);
   // Laid flat: tipped 90 degrees about x; the other two angles come from the rotation's y and z
   // parts read as degrees, which is 0 and 0 for a supply that is not turned.

@@ -72,8 +72,7 @@ inline constexpr RoomSpawnerTraits kLabSpawner{
     .countStopsAtZero = true,
 };
 
-class DigitalLab_Spawner
-    : public RoomSpawner<DigitalLab_Spawner, DigitalLab_customer, DigitalLab_table, kLabSpawner> {
+class DigitalLab_Spawner : public RoomSpawner<DigitalLab_Spawner, DigitalLab_customer, DigitalLab_table, kLabSpawner> {
  public:
   static constexpr const char* kTypeName = "DigitalLab_Spawner";
   ObjectRef customerPrefab;

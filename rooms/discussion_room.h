@@ -28,7 +28,10 @@ class Disscusion_Sofa : public ComponentT<Disscusion_Sofa> {
   int32_t counter = 0;
   std::vector<ObjectRef> customerlist;  // in the order they sat down
 
-  void fields(FieldVisitor& v) override { v("counter", counter); v("customerlist", customerlist); }
+  void fields(FieldVisitor& v) override {
+    v("counter", counter);
+    v("customerlist", customerlist);
+  }
   static void methods(MethodTable<Disscusion_Sofa>& m) { m("checksofafill", &Disscusion_Sofa::checksofafill); }
 
   void start() override;

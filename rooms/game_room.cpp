@@ -115,8 +115,10 @@ struct GameBool {
   const char* tag;
   const char* param;
 };
-constexpr GameBool kGames[] = {
-    {tags::CarGame, anim_param::Playing}, {tags::DancingGame, anim_param::Dancing}, {tags::HitGame, anim_param::Hit}, {tags::TableGame, anim_param::TableGame}};
+constexpr GameBool kGames[] = {{tags::CarGame, anim_param::Playing},
+                               {tags::DancingGame, anim_param::Dancing},
+                               {tags::HitGame, anim_param::Hit},
+                               {tags::TableGame, anim_param::TableGame}};
 }  // namespace
 
 void customerRoom2::Sit() {
@@ -126,7 +128,10 @@ void customerRoom2::Sit() {
   const char* param = anim_param::isWalking;
   bool value = false;
   for (const GameBool& g : kGames)
-    if (gameTag == g.tag) { param = g.param; value = true; }
+    if (gameTag == g.tag) {
+      param = g.param;
+      value = true;
+    }
   setBool(param, value);
   takeSeat();
   if (auto* screen = t->getComponent<SpriteChange>()) screen->Gamingsprite();

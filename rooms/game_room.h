@@ -49,8 +49,7 @@ class SpriteChange : public ComponentT<SpriteChange> {
 
 inline constexpr RoomQueueTraits kGameRoomQueue{.stepForwardSpeed = 6.0f, .cube0Facing = -1};
 
-class customerRoom2
-    : public QueueingRoomCustomer<customerRoom2, Customertable2, CustomersSpawner2, kGameRoomQueue> {
+class customerRoom2 : public QueueingRoomCustomer<customerRoom2, Customertable2, CustomersSpawner2, kGameRoomQueue> {
  public:
   static constexpr const char* kTypeName = "customerRoom2";
   enum class Customerstate : int32_t { first_state = 0, second_state = 1, third_state = 2 };
@@ -81,8 +80,7 @@ inline constexpr RoomSpawnerTraits kGameRoomSpawner{
     .countStopsAtZero = false,
 };
 
-class CustomersSpawner2
-    : public RoomSpawner<CustomersSpawner2, customerRoom2, Customertable2, kGameRoomSpawner> {
+class CustomersSpawner2 : public RoomSpawner<CustomersSpawner2, customerRoom2, Customertable2, kGameRoomSpawner> {
  public:
   static constexpr const char* kTypeName = "CustomersSpawner2";
   std::vector<ObjectRef> customerPrefab;  // one drawn at random per customer

@@ -119,8 +119,8 @@ class RoomCustomer : public ComponentT<Self> {
   void turnTowardsFacing() {
     if (rotationSpeed <= 0) return;
     GameObject& o = this->gameObject();
-    o.setRotation(rotateTowards(o.rotation(), Quat::euler({0, float(yRotationPos), 0}),
-                                rotationSpeed * this->deltaTime()));
+    o.setRotation(
+        rotateTowards(o.rotation(), Quat::euler({0, float(yRotationPos), 0}), rotationSpeed * this->deltaTime()));
   }
 
   void setBool(const char* name, bool value) {

@@ -89,8 +89,7 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
     if (mine.empty()) return true;
     for (Collider* a : mine)
       for (Collider* b : volume.getComponents<Collider>())
-        if (a->participates() && b->participates() && a->worldBounds().overlaps(b->worldBounds()))
-          return true;
+        if (a->participates() && b->participates() && a->worldBounds().overlaps(b->worldBounds())) return true;
     return false;
   }
 

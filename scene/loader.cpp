@@ -58,8 +58,8 @@ std::string number(double d) {
 std::string outOfRange(const FieldInfo& info, double d) {
   const FieldRule& r = info.rule;
   if (!r.bounded || (d >= r.min && d <= r.max)) return "";
-  return std::string(info.name) + " must be from " + number(r.min) + " to " + number(r.max) + " (found " +
-         number(d) + ")";
+  return std::string(info.name) + " must be from " + number(r.min) + " to " + number(r.max) + " (found " + number(d) +
+         ")";
 }
 
 struct PendingRef {
@@ -93,7 +93,8 @@ class Loader {
     }
     for (auto& [key, value] : root.items()) {
       if (key != "objects" && key != "templates" && key != "$schema" && key != "comment")
-        error("/" + key, "unknown section; expected \"objects\" or \"templates\"" + suggest(key, {"objects", "templates"}));
+        error("/" + key,
+              "unknown section; expected \"objects\" or \"templates\"" + suggest(key, {"objects", "templates"}));
     }
     {
       World::Batch batch(world_);  // no hooks until every field and reference is in place
@@ -106,8 +107,7 @@ class Loader {
           continue;
         }
         bool templ = std::string(section) == "templates";
-        for (size_t i = 0; i < list.size(); ++i)
-          buildObject(list[i], where + "/" + std::to_string(i), nullptr, templ);
+        for (size_t i = 0; i < list.size(); ++i) buildObject(list[i], where + "/" + std::to_string(i), nullptr, templ);
       }
       resolveReferences();
       if (!errors_.empty()) {
@@ -136,7 +136,12 @@ class Loader {
   static std::string lineColumn(const std::string& text, size_t byte) {
     size_t line = 1, col = 1;
     for (size_t i = 0; i < text.size() && i + 1 < byte; ++i) {
-      if (text[i] == '\n') { ++line; col = 1; } else { ++col; }
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
   }
@@ -175,7 +180,7 @@ class Loader {
       error(where, "expected an object, found " + jsonTypeName(j));
       return;
     }
-    static const std::vector<std::string> keys = {"name", "tag", "active", "position", "rotation",
+    static const std::vector<std::string> keys = {"name",  "tag",        "active",   "position", "rotation",
                                                   "scale", "components", "children", "comment"};
     for (auto& [key, value] : j.items())
       if (std::find(keys.begin(), keys.end(), key) == keys.end())
@@ -183,11 +188,13 @@ class Loader {
 
     std::string name;
     if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
-      error(where + "/name", "expected a non-empty name, found " + (j.contains("name") ? jsonTypeName(j["name"]) : std::string("nothing")));
+      error(where + "/name", "expected a non-empty name, found " +
+                                 (j.contains("name") ? jsonTypeName(j["name"]) : std::string("nothing")));
       name = "?";
     } else {
       name = j["name"].get<std::string>();
-      if (name.find('/') != std::string::npos || name.find('#') != std::string::npos || name[0] == '@' || name == "." || name == "..")
+      if (name.find('/') != std::string::npos || name.find('#') != std::string::npos || name[0] == '@' || name == "." ||
+          name == "..")
         error(where + "/name", "a name cannot contain '/' or '#', start with '@' or be \".\" or \"..\"");
     }
     GameObject& o = templ && !parent ? world_.createTemplate(name) : world_.createObject(name, parent);
@@ -207,7 +214,8 @@ class Loader {
       }
     }
     if (j.contains("active")) {
-      if (!j["active"].is_boolean()) error(where + "/active", "expected true or false, found " + jsonTypeName(j["active"]));
+      if (!j["active"].is_boolean())
+        error(where + "/active", "expected true or false, found " + jsonTypeName(j["active"]));
       else o.setActive(j["active"].get<bool>());
     }
     Vec3 v;
@@ -295,19 +303,20 @@ class Loader {
         return;
       }
       slot.resize(value.size());
-      for (size_t i = 0; i < value.size(); ++i)
-        setElement(slot, i, value[i], where + "/" + std::to_string(i), o, c);
+      for (size_t i = 0; i < value.size(); ++i) setElement(slot, i, value[i], where + "/" + std::to_string(i), o, c);
     } else {
       setElement(slot, 0, value, where, o, c);
     }
   }
 
-  void setElement(const FieldSlot& slot, size_t i, const json& v, const std::string& where, GameObject& o, Component& c) {
+  void setElement(const FieldSlot& slot, size_t i, const json& v, const std::string& where, GameObject& o,
+                  Component& c) {
     void* p = slot.at(i);
     auto wrong = [&] { error(where, "expected " + expectedFor(slot.info) + ", found " + jsonTypeName(v)); };
     switch (slot.info.kind) {
       case FieldKind::Int: {
-        if (!v.is_number_integer() && !(v.is_number_float() && std::floor(v.get<double>()) == v.get<double>())) return wrong();
+        if (!v.is_number_integer() && !(v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()))
+          return wrong();
         double d = v.get<double>();
         if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) {
           error(where, "integer out of the 32-bit range");
@@ -378,7 +387,10 @@ class Loader {
   }
 
   GameObject* resolvePath(const std::string& path, GameObject& from, std::string& why) {
-    if (path.empty()) { why = "empty path"; return nullptr; }
+    if (path.empty()) {
+      why = "empty path";
+      return nullptr;
+    }
     if (path[0] != '/' && path[0] != '@' && path[0] != '.') {
       why = "a path starts with '/', './', '../' or '@'";
       return nullptr;
@@ -386,7 +398,10 @@ class Loader {
     GameObject* cur = path[0] == '.' ? &from : nullptr;
     std::string_view rest = path[0] == '.' ? std::string_view(path) : std::string_view(path).substr(1);
     bool templ = path[0] == '@';
-    if (!cur && rest.empty()) { why = "\"" + path + "\" names no object"; return nullptr; }
+    if (!cur && rest.empty()) {
+      why = "\"" + path + "\" names no object";
+      return nullptr;
+    }
     while (!rest.empty()) {
       size_t slash = rest.find('/');
       std::string_view part = rest.substr(0, slash);
@@ -394,10 +409,16 @@ class Loader {
       if (cur && (part == "." || part.empty())) continue;
       if (cur && part == "..") {
         cur = cur->parent();
-        if (!cur) { why = "\"" + path + "\" goes above the top of the scene"; return nullptr; }
+        if (!cur) {
+          why = "\"" + path + "\" goes above the top of the scene";
+          return nullptr;
+        }
         continue;
       }
-      if (part.empty() || part == "." || part == "..") { why = "\"" + path + "\" is not a path"; return nullptr; }
+      if (part.empty() || part == "." || part == "..") {
+        why = "\"" + path + "\" is not a path";
+        return nullptr;
+      }
       if (!cur) {
         cur = childNamed(templ ? world_.templateRoots() : world_.roots(), part,
                          templ ? std::string("the templates section") : std::string("the top of the scene"), why);
@@ -468,7 +489,10 @@ class Loader {
         Component* c = world_.get(cid);
         if (!c) continue;
         if (!typeName.empty() && typeName != c->typeName()) continue;
-        if (r.slot.info.accepts(c)) { found = c; break; }
+        if (r.slot.info.accepts(c)) {
+          found = c;
+          break;
+        }
       }
       if (!found) {
         std::string have;

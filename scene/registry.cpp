@@ -35,29 +35,80 @@ const ComponentRegistry& ComponentRegistry::standard() {
   static const ComponentRegistry reg = [] {
     ComponentRegistry r;
     // Engine.
-    r.add<BoxCollider>(); r.add<SphereCollider>(); r.add<CapsuleCollider>(); r.add<RigidBody>();
-    r.add<CharacterController>(); r.add<SplinePath>(); r.add<SplineFollower>(); r.add<NavAgent>();
-    r.add<Animator>(); r.add<ScreenLabel>(); r.add<WorldLabel>(); r.add<FillImage>();
-    r.add<AudioSource>(); r.add<Joystick>(); r.add<Visual>(); r.add<Camera>(); r.add<GuideSettings>();
+    r.add<BoxCollider>();
+    r.add<SphereCollider>();
+    r.add<CapsuleCollider>();
+    r.add<RigidBody>();
+    r.add<CharacterController>();
+    r.add<SplinePath>();
+    r.add<SplineFollower>();
+    r.add<NavAgent>();
+    r.add<Animator>();
+    r.add<ScreenLabel>();
+    r.add<WorldLabel>();
+    r.add<FillImage>();
+    r.add<AudioSource>();
+    r.add<Joystick>();
+    r.add<Visual>();
+    r.add<Camera>();
+    r.add<GuideSettings>();
     // Player, wallet and counter service.
-    r.add<Gamemanager>(); r.add<PlayerController>(); r.add<CameraFollow>(); r.add<Playermanager>();
-    r.add<Counter>(); r.add<CashBatch>(); r.add<Customer>(); r.add<Customer2>(); r.add<Customer3>();
-    r.add<Customertable>(); r.add<CustomerSpawner>(); r.add<CustomersSpawner>();
-    r.add<MyScript>(); r.add<Audiomanager>(); r.add<RagDoll>(); r.add<poses>();
+    r.add<Gamemanager>();
+    r.add<PlayerController>();
+    r.add<CameraFollow>();
+    r.add<Playermanager>();
+    r.add<Counter>();
+    r.add<CashBatch>();
+    r.add<Customer>();
+    r.add<Customer2>();
+    r.add<Customer3>();
+    r.add<Customertable>();
+    r.add<CustomerSpawner>();
+    r.add<CustomersSpawner>();
+    r.add<MyScript>();
+    r.add<Audiomanager>();
+    r.add<RagDoll>();
+    r.add<poses>();
     // Buy points.
-    r.add<Simple_Buypoints>(); r.add<Simple_Buypoints2>(); r.add<Simple_Buypoints3>();
-    r.add<Newworld_buypoint>(); r.add<Disscusion_buypoints>(); r.add<Buypoints>();
-    r.add<BusStops>(); r.add<BusStops2>(); r.add<BusStops3>();
+    r.add<Simple_Buypoints>();
+    r.add<Simple_Buypoints2>();
+    r.add<Simple_Buypoints3>();
+    r.add<Newworld_buypoint>();
+    r.add<Disscusion_buypoints>();
+    r.add<Buypoints>();
+    r.add<BusStops>();
+    r.add<BusStops2>();
+    r.add<BusStops3>();
     // Bus lines and paperwork.
-    r.add<Bus>(); r.add<Bus2>(); r.add<Bus3>();
-    r.add<BusSpawner>(); r.add<Busspawner2>(); r.add<Busspawner3>();
-    r.add<PassengerPawner>(); r.add<PassengerPawner2>(); r.add<PassengerPawner3>();
-    r.add<PassengerSeats>(); r.add<Passengerseats2>(); r.add<Passengerseats3>();
-    r.add<Machine>(); r.add<Paper>(); r.add<Table>(); r.add<Tablepaper>();
+    r.add<Bus>();
+    r.add<Bus2>();
+    r.add<Bus3>();
+    r.add<BusSpawner>();
+    r.add<Busspawner2>();
+    r.add<Busspawner3>();
+    r.add<PassengerPawner>();
+    r.add<PassengerPawner2>();
+    r.add<PassengerPawner3>();
+    r.add<PassengerSeats>();
+    r.add<Passengerseats2>();
+    r.add<Passengerseats3>();
+    r.add<Machine>();
+    r.add<Paper>();
+    r.add<Table>();
+    r.add<Tablepaper>();
     // Rooms.
-    r.add<customerRoom2>(); r.add<Customertable2>(); r.add<CustomersSpawner2>(); r.add<SpriteChange>();
-    r.add<DigitalLab_Spawner>(); r.add<DigitalLab_counter>(); r.add<DigitalLab_customer>(); r.add<DigitalLab_table>();
-    r.add<Disscusion_customer>(); r.add<Disscusion_table>(); r.add<Disscusion_Sofa>(); r.add<Disscusion_spawner>();
+    r.add<customerRoom2>();
+    r.add<Customertable2>();
+    r.add<CustomersSpawner2>();
+    r.add<SpriteChange>();
+    r.add<DigitalLab_Spawner>();
+    r.add<DigitalLab_counter>();
+    r.add<DigitalLab_customer>();
+    r.add<DigitalLab_table>();
+    r.add<Disscusion_customer>();
+    r.add<Disscusion_table>();
+    r.add<Disscusion_Sofa>();
+    r.add<Disscusion_spawner>();
     return r;
   }();
   return reg;
@@ -90,7 +141,10 @@ std::string nearestName(std::string_view name, const std::vector<std::string>& c
   size_t bestDist = SIZE_MAX;
   for (const auto& c : candidates) {
     size_t d = editDistance(name, c);
-    if (d < bestDist) { bestDist = d; best = c; }
+    if (d < bestDist) {
+      bestDist = d;
+      best = c;
+    }
   }
   // Close enough to be a slip of the keyboard, not a different word.
   size_t limit = std::max<size_t>(2, std::min(name.size(), best.size()) / 3);

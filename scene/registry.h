@@ -20,7 +20,8 @@ class ComponentRegistry {
   // The engine's and the game's component classes.
   static const ComponentRegistry& standard();
 
-  template <class T> void add() {
+  template <class T>
+  void add() {
     types_.push_back({T::kTypeName, [] { return std::make_unique<T>(); }});
   }
   const ComponentType* find(std::string_view name) const;

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
       if (v.empty() || *end) return usage("--seed takes a whole number, not \"" + v + "\"");
     } else if (a == "--hours") {
       hours = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end || !(hours > 0 && hours <= 1000)) return usage("--hours takes 0 to 1000, not \"" + v + "\"");
+      if (v.empty() || *end || !(hours > 0 && hours <= 1000))
+        return usage("--hours takes 0 to 1000, not \"" + v + "\"");
     } else if (a == "--scene") {
       scene = v;
     } else {
@@ -53,8 +54,8 @@ int main(int argc, char** argv) {
 
   std::string growth = watch.objectGrowth();
   size_t unsold = run.unsold().size();
-  bool ok = watch.bookFailures() == 0 && watch.stuckCustomers() == 0 && growth.empty() && unsold == 0 &&
-            run.wallet() >= 0;
+  bool ok =
+      watch.bookFailures() == 0 && watch.stuckCustomers() == 0 && growth.empty() && unsold == 0 && run.wallet() >= 0;
   std::printf("seed %llu, %.1f simulated hours in %.0f s wall time\n", (unsigned long long)seed, hours, wall);
   std::printf("  books (wallet, receipts, seats, buses): %d breaches\n", watch.bookFailures());
   std::printf("  customers in one phase over five minutes: %d\n", watch.stuckCustomers());

@@ -15,11 +15,11 @@
 
 #include "app/autopilot.h"
 #include "app/commands.h"
-#include "app/open_save.h"
 #include "app/desktop/play_args.h"
+#include "app/open_save.h"
+#include "app/render/presentation.h"
 #include "app/render/renderer.h"
 #include "app/render/session.h"
-#include "app/render/presentation.h"
 #include "app/render/settings_panel.h"
 #include "app/render/sound.h"
 #include "app/render/thumb_stick.h"
@@ -256,7 +256,8 @@ int runPlay(int argc, char** argv) {
           session.close();
           std::string why;
           if (!savePath.empty() && !setSaveAside(savePath, why))
-            std::fprintf(stderr, "tickettown play: could not start over: %s; the town goes on as it was\n", why.c_str());
+            std::fprintf(stderr, "tickettown play: could not start over: %s; the town goes on as it was\n",
+                         why.c_str());
           if (!openTown()) {
             status = 1;
             break;

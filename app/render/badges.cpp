@@ -27,8 +27,8 @@ const FillImage* floorFillAmong(const GameObject& parent) {
 int activeLabelsAmong(const GameObject& parent) {
   int n = 0;
   for (int i = 0; i < parent.childCount(); ++i)
-    if (const GameObject* c = parent.child(i); c && c->activeInHierarchy() && c->getComponent<WorldLabel>() &&
-                                               !c->getComponent<FillImage>())
+    if (const GameObject* c = parent.child(i);
+        c && c->activeInHierarchy() && c->getComponent<WorldLabel>() && !c->getComponent<FillImage>())
       ++n;
   return n;
 }
@@ -56,8 +56,9 @@ void collectBadges(const World& world, std::vector<Badge>& out) {
       if (const GameObject* zone = stop->buypoint.get())
         stagedPrice(*zone, owedAt(stop->purchaseAmount, stop->stage(), StagedTraits{BusStops::kFinalStage}), out);
     if (const auto* staged = o.getComponent<Buypoints>())
-      stagedPrice(o, owedAt(staged->purchaseAmount, readStage(staged->store(), staged->unlockobject),
-                            StagedTraits{Buypoints::kFinalStage}),
+      stagedPrice(o,
+                  owedAt(staged->purchaseAmount, readStage(staged->store(), staged->unlockobject),
+                         StagedTraits{Buypoints::kFinalStage}),
                   out);
     const WorldLabel* label = o.getComponent<WorldLabel>();
     if (!label) return true;

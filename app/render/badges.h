@@ -15,11 +15,11 @@ class World;
 namespace tt::app {
 
 struct Badge {
-  Vec3 at;              // world point the badge hangs at
+  Vec3 at;  // world point the badge hangs at
   std::string text;
-  float size = 1;       // world size of the text (the WorldLabel's)
-  bool price = false;   // a buy point's price: drawn with a money icon
-  float paid = -1;      // paid share 0..1 of that price; -1 when unknown
+  float size = 1;         // world size of the text (the WorldLabel's)
+  bool price = false;     // a buy point's price: drawn with a money icon
+  float paid = -1;        // paid share 0..1 of that price; -1 when unknown
   bool overRing = false;  // shares its object with a progress ring, so sits above it
 };
 

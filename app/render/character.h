@@ -18,13 +18,26 @@ namespace tt::app {
 // order): controller off, pose 1..12, Dance 1..2, the four game-room games, eating/listening,
 // typing, carrying a stack, running, walking, idle.
 enum class Motion {
-  Stand, Limp, Pose, Dance, Dancing, Playing, Hit, TableGame, Eating, Typing, Carry, Run, Walk, Idle
+  Stand,
+  Limp,
+  Pose,
+  Dance,
+  Dancing,
+  Playing,
+  Hit,
+  TableGame,
+  Eating,
+  Typing,
+  Carry,
+  Run,
+  Walk,
+  Idle
 };
 
 struct MotionChoice {
   Motion motion = Motion::Stand;
-  int variant = 0;       // pose number or dance number
-  bool moving = false;   // legs walk/run under a carried stack
+  int variant = 0;      // pose number or dance number
+  bool moving = false;  // legs walk/run under a carried stack
 };
 
 MotionChoice chooseMotion(const Animator* anim);
@@ -41,7 +54,6 @@ struct Figure {
 
 // Appends the body parts for the figure at game time `time`; `phase` (0..1) keeps a crowd from
 // moving in step.
-void characterParts(const Figure& figure, const MotionChoice& motion, double time, float phase,
-                    Parts& out);
+void characterParts(const Figure& figure, const MotionChoice& motion, double time, float phase, Parts& out);
 
 }  // namespace tt::app

@@ -13,8 +13,8 @@ inline constexpr const char* kChime = "unlock";     // every purchase
 inline constexpr const char* kReceipt = "receipt";  // a receipt handed over
 inline constexpr const char* kBusIn = "bushorn";    // a bus pulls in
 // Front-end clips.
-inline constexpr int kPickupSteps = 6;  // one pickup after another climbs these notes
-std::string pickupStep(int step);       // "pickup0" ..
+inline constexpr int kPickupSteps = 6;                // one pickup after another climbs these notes
+std::string pickupStep(int step);                     // "pickup0" ..
 inline constexpr const char* kPickupRun = "pickups";  // several landing at once: a quick run up
 inline constexpr const char* kBusOut = "busout";
 inline constexpr const char* kBoard = "board";

@@ -10,8 +10,8 @@ namespace tt::app {
 
 namespace {
 
-constexpr int kLookFrames = 12;    // five looks a second at 60 frames
-constexpr float kDoingIt = 0.9f;   // this close to the spot the player is inside its zone
+constexpr int kLookFrames = 12;   // five looks a second at 60 frames
+constexpr float kDoingIt = 0.9f;  // this close to the spot the player is inside its zone
 constexpr int kDefaultHideAfter = 3;
 // The next passenger in a queue takes a moment to step up to the counter: the arrow stays on the
 // counter meanwhile instead of flicking to a stop and back.

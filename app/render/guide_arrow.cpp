@@ -23,7 +23,9 @@ void arrow(Overlay& o, float x, float y, float dx, float dy, float size, Rgba fi
   if (len < 1e-4f) dx = 0, dy = 1, len = 1;
   dx /= len, dy /= len;
   float px = -dy, py = dx;  // across
-  auto at = [&](float along, float across) { return Vec3{x - dx * along + px * across, y - dy * along + py * across, 0}; };
+  auto at = [&](float along, float across) {
+    return Vec3{x - dx * along + px * across, y - dy * along + py * across, 0};
+  };
   auto shape = [&](float grow, Rgba c) {
     float head = size * 0.55f, half = size * 0.42f + grow, stem = size * 0.18f + grow;
     o.triangle(at(-grow * 1.6f, 0), at(head + grow, half), at(head + grow, -half), c);
@@ -59,10 +61,12 @@ GuideMark drawGuide(Overlay& o, const Guide& guide, const View& v, double time, 
   }
   float len = std::max(1e-3f, std::sqrt(dx * dx + dy * dy));
   dx /= len, dy /= len;
-  float reach = std::min((cx - margin) / std::max(1e-3f, std::fabs(dx)), (cy - margin) / std::max(1e-3f, std::fabs(dy)));
+  float reach =
+      std::min((cx - margin) / std::max(1e-3f, std::fabs(dx)), (cy - margin) / std::max(1e-3f, std::fabs(dy)));
   float pulse = 1 + 0.12f * std::sin(float(time) * 6.0f);
   o.ring({cx + dx * reach, cy + dy * reach, 0}, {1, 0, 0}, {0, 1, 0}, 0, 30 * ratio * pulse, 0, 6.2831853f, kOutline);
-  arrow(o, cx + dx * (reach + 22 * ratio * pulse), cy + dy * (reach + 22 * ratio * pulse), dx, dy, 44 * ratio * pulse, kArrow);
+  arrow(o, cx + dx * (reach + 22 * ratio * pulse), cy + dy * (reach + 22 * ratio * pulse), dx, dy, 44 * ratio * pulse,
+        kArrow);
   return GuideMark::EdgePointer;
 }
 

@@ -15,11 +15,11 @@ class World;
 namespace tt::app {
 
 struct Happened {
-  int pickups = 0;     // money items that landed (the wallet rose by 10 each)
-  int paid = 0;        // wallet units a buy point took
-  int purchases = 0;   // buy points or stages paid off
-  int receipts = 0;    // receipts handed to passengers
-  int boardings = 0;   // passengers gone into their bus
+  int pickups = 0;    // money items that landed (the wallet rose by 10 each)
+  int paid = 0;       // wallet units a buy point took
+  int purchases = 0;  // buy points or stages paid off
+  int receipts = 0;   // receipts handed to passengers
+  int boardings = 0;  // passengers gone into their bus
   int busArrivals = 0;
   int busDepartures = 0;
 };
@@ -35,7 +35,7 @@ class Happenings {
     int purchases = 0;
   };
   struct Seen {
-    int state = 0;     // customers: their Customerstate; buses: 1 parked, 2 pulling out
+    int state = 0;  // customers: their Customerstate; buses: 1 parked, 2 pulling out
     bool bus = false;
     bool mark = false;  // seen this frame
   };

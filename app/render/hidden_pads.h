@@ -13,7 +13,7 @@ class World;
 namespace tt::app {
 
 struct HiddenPad {
-  Vec3 at;            // the zone's centre on the floor
+  Vec3 at;  // the zone's centre on the floor
   float halfX = 1, halfZ = 1;
 };
 

@@ -15,7 +15,7 @@ namespace tt::app {
 
 namespace {
 
-constexpr float kFigureHeight = 1.9f;   // a standing figure's top, over its origin
+constexpr float kFigureHeight = 1.9f;  // a standing figure's top, over its origin
 constexpr float kFigureHalfWidth = 0.45f;
 
 // Screen pixels of a world point, wherever it falls (off screen too); false behind the camera.
@@ -134,7 +134,8 @@ void layoutLabels(const World& world, const View& v, float ratio, const TextWidt
     if (!inside(r, safe) || !r.intersects(screen)) continue;  // bigger than the screen's free part
     out.badges.push_back({std::move(b), r, px, depth, !onScreen});
   }
-  std::sort(out.rings.begin(), out.rings.end(), [](const PlacedRing& a, const PlacedRing& b) { return a.depth > b.depth; });
+  std::sort(out.rings.begin(), out.rings.end(),
+            [](const PlacedRing& a, const PlacedRing& b) { return a.depth > b.depth; });
   std::stable_sort(out.badges.begin(), out.badges.end(),
                    [](const PlacedBadge& a, const PlacedBadge& b) { return a.depth > b.depth; });
 }

@@ -114,12 +114,14 @@ void Meshes::create() {
     const GLsizei stride = sizeof(Instance);
     for (GLuint k = 0; k < 4; ++k) {  // model matrix, one column per attribute
       glEnableVertexAttribArray(2 + k);
-      glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, model) + k * 16));
+      glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(offsetof(Instance, model) + k * 16));
       glVertexAttribDivisor(2 + k, 1);
     }
     for (GLuint k = 0; k < 3; ++k) {  // normal matrix
       glEnableVertexAttribArray(6 + k);
-      glVertexAttribPointer(6 + k, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, normal) + k * 12));
+      glVertexAttribPointer(6 + k, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(offsetof(Instance, normal) + k * 12));
       glVertexAttribDivisor(6 + k, 1);
     }
     glEnableVertexAttribArray(9);

@@ -24,7 +24,10 @@ class Meshes {
   void draw(Mesh m, const std::vector<Instance>& instances) const;
 
  private:
-  struct Gpu { GLuint vao = 0, vbo = 0, ibo = 0, instances = 0; GLsizei count = 0; };
+  struct Gpu {
+    GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
+    GLsizei count = 0;
+  };
   std::array<Gpu, size_t(Mesh::kCount)> gpu_{};
 };
 

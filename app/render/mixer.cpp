@@ -11,8 +11,9 @@ void Mixer::ask(const std::string& clip) {
 }
 
 std::vector<Mixer::Start> Mixer::mix(double now, const std::function<bool(int)>& sounding) {
-  std::stable_sort(asked_.begin(), asked_.end(),
-                   [](const std::string& a, const std::string& b) { return sounds::priority(a) > sounds::priority(b); });
+  std::stable_sort(asked_.begin(), asked_.end(), [](const std::string& a, const std::string& b) {
+    return sounds::priority(a) > sounds::priority(b);
+  });
   std::vector<Start> out;
   std::array<bool, kVoices> taken{};
   for (const std::string& clip : asked_) {

@@ -6,8 +6,9 @@ namespace tt::app {
 
 void MoneyStack::update(double now, int wallet, bool paying, Vec3 zone) {
   bills_ = std::clamp((wallet + 9) / 10, 0, kCap);
-  flying_.erase(std::remove_if(flying_.begin(), flying_.end(), [&](const Flying& f) { return now - f.start > kFlight; }),
-                flying_.end());
+  flying_.erase(
+      std::remove_if(flying_.begin(), flying_.end(), [&](const Flying& f) { return now - f.start > kFlight; }),
+      flying_.end());
   if (!paying) {
     nextBill_ = -1;
     return;

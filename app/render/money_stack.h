@@ -10,7 +10,7 @@ namespace tt::app {
 
 class MoneyStack {
  public:
-  static constexpr int kCap = 24;              // bills drawn at most
+  static constexpr int kCap = 24;               // bills drawn at most
   static constexpr double kBillsPerSecond = 8;  // into a buy point being paid
   static constexpr double kFlight = 0.35;       // seconds from the back to the zone
 

@@ -64,16 +64,19 @@ void Overlay::triangle(Vec3 a, Vec3 b, Vec3 c, Rgba col) {
 }
 
 void Overlay::quadUv(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u0, float v0, float u1, float v1, Rgba col) {
-  vert(p0, u0, v0, col); vert(p1, u1, v0, col); vert(p2, u1, v1, col);
-  vert(p0, u0, v0, col); vert(p2, u1, v1, col); vert(p3, u0, v1, col);
+  vert(p0, u0, v0, col);
+  vert(p1, u1, v0, col);
+  vert(p2, u1, v1, col);
+  vert(p0, u0, v0, col);
+  vert(p2, u1, v1, col);
+  vert(p3, u0, v1, col);
 }
 
 void Overlay::rect(float x0, float y0, float x1, float y1, Rgba col) {
   quadUv({x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, whiteU_, whiteV_, whiteU_, whiteV_, col);
 }
 
-void Overlay::ring(Vec3 c, Vec3 ax, Vec3 ay, float inner, float outer, float a0, float a1, Rgba col,
-                   bool fadeOuter) {
+void Overlay::ring(Vec3 c, Vec3 ax, Vec3 ay, float inner, float outer, float a0, float a1, Rgba col, bool fadeOuter) {
   int seg = std::max(6, int(std::fabs(a1 - a0) / 6.2831853f * 48.0f));
   Rgba edge = col;
   if (fadeOuter) edge.a = 0;
@@ -81,8 +84,12 @@ void Overlay::ring(Vec3 c, Vec3 ax, Vec3 ay, float inner, float outer, float a0,
     float t0 = a0 + (a1 - a0) * float(k) / float(seg), t1 = a0 + (a1 - a0) * float(k + 1) / float(seg);
     Vec3 d0 = ax * std::cos(t0) + ay * std::sin(t0), d1 = ax * std::cos(t1) + ay * std::sin(t1);
     Vec3 i0 = c + d0 * inner, i1 = c + d1 * inner, o0 = c + d0 * outer, o1 = c + d1 * outer;
-    vert(i0, whiteU_, whiteV_, col); vert(o0, whiteU_, whiteV_, edge); vert(o1, whiteU_, whiteV_, edge);
-    vert(i0, whiteU_, whiteV_, col); vert(o1, whiteU_, whiteV_, edge); vert(i1, whiteU_, whiteV_, col);
+    vert(i0, whiteU_, whiteV_, col);
+    vert(o0, whiteU_, whiteV_, edge);
+    vert(o1, whiteU_, whiteV_, edge);
+    vert(i0, whiteU_, whiteV_, col);
+    vert(o1, whiteU_, whiteV_, edge);
+    vert(i1, whiteU_, whiteV_, col);
   }
 }
 

@@ -37,7 +37,9 @@ class Overlay {
   void flush(const Mat4& mvp);
 
  private:
-  struct V { float x, y, z, u, v, r, g, b, a; };
+  struct V {
+    float x, y, z, u, v, r, g, b, a;
+  };
   void vert(Vec3 p, float u, float v, Rgba c) { verts_.push_back({p.x, p.y, p.z, u, v, c.r, c.g, c.b, c.a}); }
   std::vector<V> verts_;
   GLuint prog_ = 0, vao_ = 0, vbo_ = 0, tex_ = 0;

@@ -77,7 +77,8 @@ void Presentation::update(World& world) {
   if (h.paid > 0) lastPaid_ = now;
   const Place* zone = nullptr;
   for (const Place& p : guide_.view().places)
-    if (p.kind == StepKind::Buy && flatDistance(p.spot, at) < kOnZone && (!zone || flatDistance(p.spot, at) < flatDistance(zone->spot, at)))
+    if (p.kind == StepKind::Buy && flatDistance(p.spot, at) < kOnZone &&
+        (!zone || flatDistance(p.spot, at) < flatDistance(zone->spot, at)))
       zone = &p;
   bool paying = zone && now - lastPaid_ < kPayingLinger;
   // A zone bought may be gone at once: remember what the one stood on will show.

@@ -32,27 +32,33 @@ void receipt(Vec3 s, Vec3 color, Parts& out) {
   // A ticket: white slip with a broad red band and one thick printed line. Thin print would only
   // blur into a grey speck at phone size; two bold stripes still read as a ticket.
   out.push_back(part(Mesh::Box, {}, s, color));
-  out.push_back(part(Mesh::Box, {0, s.y * 0.5f, s.z * 0.25f}, {s.x * 1.02f, s.y * 0.2f, s.z * 0.3f}, {0.9f, 0.2f, 0.2f}));
-  out.push_back(part(Mesh::Box, {0, s.y * 0.5f, -s.z * 0.2f}, {s.x * 0.7f, s.y * 0.2f, s.z * 0.12f}, {0.2f, 0.2f, 0.25f}));
+  out.push_back(
+      part(Mesh::Box, {0, s.y * 0.5f, s.z * 0.25f}, {s.x * 1.02f, s.y * 0.2f, s.z * 0.3f}, {0.9f, 0.2f, 0.2f}));
+  out.push_back(
+      part(Mesh::Box, {0, s.y * 0.5f, -s.z * 0.2f}, {s.x * 0.7f, s.y * 0.2f, s.z * 0.12f}, {0.2f, 0.2f, 0.25f}));
 }
 
 void sheet(Vec3 s, Vec3 color, Parts& out) {
   // A paper sheet: plain page with a blue header strip, so a stack shows as layered pages.
   out.push_back(part(Mesh::Box, {}, s, color));
-  out.push_back(part(Mesh::Box, {0, s.y * 0.5f, s.z * 0.36f}, {s.x * 0.9f, s.y * 0.2f, s.z * 0.14f}, {0.3f, 0.5f, 0.9f}));
+  out.push_back(
+      part(Mesh::Box, {0, s.y * 0.5f, s.z * 0.36f}, {s.x * 0.9f, s.y * 0.2f, s.z * 0.14f}, {0.3f, 0.5f, 0.9f}));
 }
 
 void headphone(Vec3 s, Vec3 color, Parts& out) {
   // Two ear cups joined by an arched band.
   for (float side : {-1.0f, 1.0f})
-    out.push_back({Mesh::Cylinder, Mat4::translate({side * s.x * 0.4f, -s.y * 0.25f, 0}) * Mat4::rotateZ(1.5708f) *
-                   Mat4::scale({s.z * 0.8f, s.x * 0.2f, s.z * 0.8f}), color});
+    out.push_back({Mesh::Cylinder,
+                   Mat4::translate({side * s.x * 0.4f, -s.y * 0.25f, 0}) * Mat4::rotateZ(1.5708f) *
+                       Mat4::scale({s.z * 0.8f, s.x * 0.2f, s.z * 0.8f}),
+                   color});
   const int n = 7;
   for (int i = 0; i < n; ++i) {
     float a = 3.14159f * (float(i) + 0.5f) / float(n);  // 0..pi over the top
     Vec3 at{-std::cos(a) * s.x * 0.4f, -s.y * 0.25f + std::sin(a) * s.y * 0.7f, 0};
-    out.push_back({Mesh::Box, Mat4::translate(at) * Mat4::rotateZ(a - 1.5708f) *
-                   Mat4::scale({s.x * 0.2f, s.y * 0.1f, s.z * 0.3f}), color * 0.6f});
+    out.push_back({Mesh::Box,
+                   Mat4::translate(at) * Mat4::rotateZ(a - 1.5708f) * Mat4::scale({s.x * 0.2f, s.y * 0.1f, s.z * 0.3f}),
+                   color * 0.6f});
   }
 }
 
@@ -81,14 +87,18 @@ void bus(Vec3 s, Vec3 color, Parts& out) {
       out.push_back(part(Mesh::Box, at(l, bodyBottom + bodyH * band, 0), sz(0.08f, bandH, wid * 1.03f), color));
     }
   }
-  out.push_back(part(Mesh::Box, at(len * 0.5f, bodyBottom + bodyH * 0.62f, 0), sz(0.04f * len, bodyH * 0.42f, wid * 0.86f), glass));
+  out.push_back(part(Mesh::Box, at(len * 0.5f, bodyBottom + bodyH * 0.62f, 0),
+                     sz(0.04f * len, bodyH * 0.42f, wid * 0.86f), glass));
   // A white stripe and a light roof.
-  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * (decker ? 0.28f : 0.35f), 0), sz(len * 1.005f, bodyH * 0.07f, wid * 1.01f), {0.95f, 0.95f, 0.95f}));
-  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH + 0.02f, 0), sz(len * 0.92f, 0.05f, wid * 0.9f), mix(color, {1, 1, 1}, 0.4f)));
+  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH * (decker ? 0.28f : 0.35f), 0),
+                     sz(len * 1.005f, bodyH * 0.07f, wid * 1.01f), {0.95f, 0.95f, 0.95f}));
+  out.push_back(part(Mesh::Box, at(0, bodyBottom + bodyH + 0.02f, 0), sz(len * 0.92f, 0.05f, wid * 0.9f),
+                     mix(color, {1, 1, 1}, 0.4f)));
   for (float l : {-0.32f, 0.32f})
     for (float w : {-0.5f, 0.5f}) {
       Mat4 m = Mat4::translate(at(l * len, -s.y * 0.5f + wheelR, w * wid * 0.92f)) *
-               (alongX ? Mat4::rotateX(1.5708f) : Mat4::rotateZ(1.5708f)) * Mat4::scale({wheelR * 2, wid * 0.16f, wheelR * 2});
+               (alongX ? Mat4::rotateX(1.5708f) : Mat4::rotateZ(1.5708f)) *
+               Mat4::scale({wheelR * 2, wid * 0.16f, wheelR * 2});
       out.push_back({Mesh::Cylinder, m, {0.12f, 0.12f, 0.13f}});
     }
 }

@@ -2,24 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
 #include "app/render/camera.h"
 #include "app/render/character.h"
-#include "app/render/gl.h"
 #include "app/render/crowd.h"
+#include "app/render/fills.h"
+#include "app/render/gl.h"
+#include "app/render/guide_arrow.h"
 #include "app/render/hidden_pads.h"
 #include "app/render/meshes.h"
 #include "app/render/overlay.h"
-#include "app/render/save_notice.h"
-#include "app/render/props.h"
-#include "app/render/fills.h"
-#include "app/render/guide_arrow.h"
 #include "app/render/presentation.h"
+#include "app/render/props.h"
+#include "app/render/save_notice.h"
 #include "app/render/screen_ui.h"
 #include "app/render/settings_view.h"
 #include "app/render/text.h"
@@ -136,7 +136,7 @@ struct Renderer::Impl {
   Overlay overlay;
   Font font;
   int lastW = 0, lastH = 0;
-  Parts parts;  // reused every frame
+  Parts parts;                                                    // reused every frame
   std::array<std::vector<Instance>, size_t(Mesh::kCount)> batch;  // this pass's parts, by primitive
   Vec3 eye;
   CameraLead lead;
@@ -204,7 +204,8 @@ void Renderer::Impl::flushBatch() {
     // Near first: hidden fragments then fail the depth test early, which is most of the cost on
     // software GL and on phones.
     std::sort(batch[k].begin(), batch[k].end(), [&](const Instance& a, const Instance& b) {
-      return distance({a.model[12], a.model[13], a.model[14]}, eye) < distance({b.model[12], b.model[13], b.model[14]}, eye);
+      return distance({a.model[12], a.model[13], a.model[14]}, eye) <
+             distance({b.model[12], b.model[13], b.model[14]}, eye);
     });
     meshes.draw(Mesh(k), batch[k]);
     batch[k].clear();
@@ -306,8 +307,8 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
       float bottom = character ? p.y : p.y - s.y * 0.5f;
       float lift = std::max(0.0f, bottom - kGroundY);
       float r = std::max(s.x, s.z) * (character ? 0.55f : 0.6f) / (1.0f + lift * 0.5f);
-      overlay.ring({p.x, kGroundY, p.z}, {1, 0, 0}, {0, 0, 1}, 0, r, 0, 6.2831853f,
-                   {0, 0, 0, 0.35f / (1.0f + lift)}, true);
+      overlay.ring({p.x, kGroundY, p.z}, {1, 0, 0}, {0, 0, 1}, 0, r, 0, 6.2831853f, {0, 0, 0, 0.35f / (1.0f + lift)},
+                   true);
       if (vis->kind == kinds::Player) {
         // A bright, slowly pulsing ring: the one figure a player must find at a glance.
         float pulse = 0.5f + 0.5f * std::sin(float(world.time()) * 4.0f);
@@ -345,7 +346,8 @@ void Renderer::Impl::drawShadows(const World& world, const View& v) {
       Vec3 a = pad.at + c[side], b = pad.at + c[(side + 1) % 4];
       a.y = b.y = y;
       float len = distance(a, b);
-      for (float f = 0; f < len; f += 2 * dash) seg(a + (b - a) * (f / len), a + (b - a) * (std::min(f + dash, len) / len));
+      for (float f = 0; f < len; f += 2 * dash)
+        seg(a + (b - a) * (f / len), a + (b - a) * (std::min(f + dash, len) / len));
     }
   }
   if (shown) drawLitZones(overlay, world, world.time());

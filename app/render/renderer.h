@@ -37,9 +37,8 @@ class Renderer {
 
   // Framebuffer size in pixels; pixelRatio scales text and the on-screen stick (CSS px -> px).
   // `shown` adds the guide, lit zones, the money stack and the reveal's camera (presentation.h).
-  void draw(const World& world, int widthPx, int heightPx, float pixelRatio,
-            const ThumbStick* stick = nullptr, const Presentation* shown = nullptr,
-            const SettingsPanel* settings = nullptr);
+  void draw(const World& world, int widthPx, int heightPx, float pixelRatio, const ThumbStick* stick = nullptr,
+            const Presentation* shown = nullptr, const SettingsPanel* settings = nullptr);
   // What the last draw showed of the guide: 0 nothing, 1 the arrow, 2 the edge pointer.
   int guideMark() const;
 

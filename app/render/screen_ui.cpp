@@ -24,10 +24,11 @@ constexpr Rgba kBadgeBack{0.1f, 0.12f, 0.18f, 0.82f};
 void moneyIcon(Overlay& overlay, const Font& font, float x, float y, float w) {
   float h = w * 0.7f;
   overlay.roundedRect(x, y, x + w, y + h, w * 0.12f, {0.25f, 0.75f, 0.3f, 1});
-  overlay.roundedRect(x + w * 0.08f, y + w * 0.08f, x + w * 0.92f, y + h - w * 0.08f, w * 0.08f, {0.4f, 0.88f, 0.45f, 1});
+  overlay.roundedRect(x + w * 0.08f, y + w * 0.08f, x + w * 0.92f, y + h - w * 0.08f, w * 0.08f,
+                      {0.4f, 0.88f, 0.45f, 1});
   float dpx = w * 0.6f;
-  font.draw(overlay, "$", x + (w - font.width("$", dpx)) * 0.5f, y + h * 0.5f + dpx * 0.36f, dpx, {0.1f, 0.4f, 0.15f, 1},
-            {}, 0);
+  font.draw(overlay, "$", x + (w - font.width("$", dpx)) * 0.5f, y + h * 0.5f + dpx * 0.36f, dpx,
+            {0.1f, 0.4f, 0.15f, 1}, {}, 0);
 }
 
 // A dark pill filling its placed rectangle: the text, after a money icon for prices, and for a
@@ -56,16 +57,16 @@ void drawBadge(Overlay& overlay, const Font& font, const PlacedBadge& p, float r
 
 void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const View& v, float ratio) {
   LabelLayout layout;
-  layoutLabels(world, v, ratio, [&](std::string_view text, float px) { return font.width(text, px); }, layout);
+  layoutLabels(
+      world, v, ratio, [&](std::string_view text, float px) { return font.width(text, px); }, layout);
   const float top = -1.5707963f;  // rings fill clockwise from twelve o'clock (y is down)
   for (const PlacedRing& r : layout.rings) {
     float thick = std::max(5.0f * ratio, r.radius * 0.32f);
     overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, 0, r.radius + 2 * ratio, 0, 6.2831853f, {0, 0, 0, 0.35f});
-    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, 0, 6.2831853f,
-                 {1, 1, 1, 0.35f});
+    overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, 0, 6.2831853f, {1, 1, 1, 0.35f});
     if (r.fill > 0)
-      overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, top,
-                   top + 6.2831853f * r.fill, {0.3f, 0.9f, 0.35f, 1});
+      overlay.ring({r.x, r.y, 0}, {1, 0, 0}, {0, 1, 0}, r.radius - thick, r.radius, top, top + 6.2831853f * r.fill,
+                   {0.3f, 0.9f, 0.35f, 1});
   }
   for (const PlacedBadge& p : layout.badges) drawBadge(overlay, font, p, ratio);
 }
@@ -75,7 +76,8 @@ void drawHud(Overlay& overlay, const Font& font, const World& world, int w, floa
   // The wallet leads, wherever its label sits in the scene.
   const ScreenLabel* wallet = nullptr;
   if (Gamemanager* gm = world.singleInstance<Gamemanager>()) wallet = gm->total_dollar.get();
-  if (auto it = std::find(labels.begin(), labels.end(), wallet); it != labels.end()) std::rotate(labels.begin(), it, it + 1);
+  if (auto it = std::find(labels.begin(), labels.end(), wallet); it != labels.end())
+    std::rotate(labels.begin(), it, it + 1);
   float y = 14 * ratio;
   bool headline = true;
   for (const ScreenLabel* l : labels) {
@@ -94,8 +96,8 @@ void drawHud(Overlay& overlay, const Font& font, const World& world, int w, floa
       overlay.roundedRect(ix + icon * 0.08f, iy + icon * 0.08f, ix + icon * 0.92f, iy + icon * 0.64f, icon * 0.08f,
                           {0.4f, 0.88f, 0.45f, 1});
       float dpx = icon * 0.62f;
-      font.draw(overlay, "$", ix + (icon - font.width("$", dpx)) * 0.5f, iy + icon * 0.58f, dpx,
-                {0.1f, 0.4f, 0.15f, 1}, {}, 0);
+      font.draw(overlay, "$", ix + (icon - font.width("$", dpx)) * 0.5f, iy + icon * 0.58f, dpx, {0.1f, 0.4f, 0.15f, 1},
+                {}, 0);
     }
     font.draw(overlay, l->text, x0 + pad + icon + gap, y + boxH * 0.5f + px * 0.36f, px,
               headline ? Rgba{1, 0.9f, 0.3f, 1} : Rgba{1, 1, 1, 1}, {0, 0, 0, 0.6f}, headline ? 2 * ratio : 0);

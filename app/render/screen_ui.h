@@ -16,7 +16,6 @@ class ThumbStick;
 // Each queues into `overlay` in screen pixels (y down).
 void drawWorldUi(Overlay& overlay, const Font& font, const World& world, const View& v, float ratio);
 void drawHud(Overlay& overlay, const Font& font, const World& world, int widthPx, float ratio);
-void drawStick(Overlay& overlay, const Font& font, const ThumbStick& stick, int widthPx, int heightPx,
-               float ratio);
+void drawStick(Overlay& overlay, const Font& font, const ThumbStick& stick, int widthPx, int heightPx, float ratio);
 
 }  // namespace tt::app

@@ -66,9 +66,7 @@ const std::string& GameSession::storeError() const {
   return world_ ? world_->store().lastError() : none;
 }
 
-bool GameSession::hasPlayer() const {
-  return world_ && world_->findFirstInScene<PlayerController>() != nullptr;
-}
+bool GameSession::hasPlayer() const { return world_ && world_->findFirstInScene<PlayerController>() != nullptr; }
 
 Vec3 GameSession::playerPosition() const {
   if (!world_) return {};

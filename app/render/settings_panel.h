@@ -15,10 +15,10 @@ class SettingsPanel {
     float x0, y0, x1, y1;
     std::string label;
     SettingsAction action;
-    bool closes = false;      // "Done", "Keep my town"
-    bool asks = false;        // "Start over..." (shows the question)
-    bool danger = false;      // drawn red
-    int switchState = -1;     // -1: plain button; 0 / 1: a switch, off / on
+    bool closes = false;   // "Done", "Keep my town"
+    bool asks = false;     // "Start over..." (shows the question)
+    bool danger = false;   // drawn red
+    int switchState = -1;  // -1: plain button; 0 / 1: a switch, off / on
   };
   struct Layout {
     float gearX = 0, gearY = 0, gearR = 0;

@@ -69,7 +69,8 @@ void drawSettings(Overlay& o, const Font& font, const SettingsPanel& panel, int 
       o.ring({knob, mid, 0}, {1, 0, 0}, {0, 1, 0}, 0, sh * 0.4f, 0, 6.2831853f, {1, 1, 1, 1});
       continue;
     }
-    o.roundedRect(b.x0, b.y0, b.x1, b.y1, 10 * r, b.danger ? Rgba{0.76f, 0.07f, 0.12f, 1} : Rgba{0.89f, 0.91f, 0.93f, 1});
+    o.roundedRect(b.x0, b.y0, b.x1, b.y1, 10 * r,
+                  b.danger ? Rgba{0.76f, 0.07f, 0.12f, 1} : Rgba{0.89f, 0.91f, 0.93f, 1});
     float tw = font.width(b.label, px);
     font.draw(o, b.label, (b.x0 + b.x1 - tw) * 0.5f, mid + px * 0.36f, px, b.danger ? Rgba{1, 1, 1, 1} : kInk, {}, 0);
   }

@@ -118,9 +118,7 @@ void SoundPlayer::cue(const std::string& clip) {
   if (device_) device_->ask(clip);
 }
 
-int SoundPlayer::started(const std::string& clip) const {
-  return device_ ? device_->mixer.started(clip) : 0;
-}
+int SoundPlayer::started(const std::string& clip) const { return device_ ? device_->mixer.started(clip) : 0; }
 
 void SoundPlayer::setMuted(bool m) {
   if (device_) device_->muted = m;

@@ -1,7 +1,7 @@
 #include "app/render/text.h"
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -68,8 +68,8 @@ float Font::width(std::string_view text, float px) const {
   return w;
 }
 
-void Font::draw(Overlay& o, std::string_view text, float x, float baseline, float px, Rgba color,
-                Rgba outline, float outlinePx) const {
+void Font::draw(Overlay& o, std::string_view text, float x, float baseline, float px, Rgba color, Rgba outline,
+                float outlinePx) const {
   float k = px / float(kBakePx);
   auto pass = [&](float dx, float dy, Rgba col) {
     float pen = x;

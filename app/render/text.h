@@ -24,11 +24,13 @@ class Font {
   // Width in pixels of `text` at pixel height `px`.
   float width(std::string_view text, float px) const;
   // Queues the text with its left end at x and its baseline at y (screen pixels, y down).
-  void draw(Overlay& o, std::string_view text, float x, float baseline, float px, Rgba color,
-            Rgba outline, float outlinePx) const;
+  void draw(Overlay& o, std::string_view text, float x, float baseline, float px, Rgba color, Rgba outline,
+            float outlinePx) const;
 
  private:
-  struct Glyph { float x0, y0, x1, y1, xoff, yoff, advance; };
+  struct Glyph {
+    float x0, y0, x1, y1, xoff, yoff, advance;
+  };
   std::vector<Glyph> glyphs_;  // 32..126
   GLuint tex_ = 0;
   int atlasW_ = 1024, atlasH_ = 512;

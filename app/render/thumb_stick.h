@@ -29,7 +29,7 @@ class ThumbStick {
   // For drawing.
   bool pressed() const { return pressed_; }
   int pointer() const { return pointer_; }  // the owner's id; -1 when not pressed
-  bool used() const { return used_; }  // touched, clicked or steered by key since the start
+  bool used() const { return used_; }       // touched, clicked or steered by key since the start
   Vec2 origin() const { return origin_; }
   Vec2 thumb() const;  // the knob, kept within the radius
 

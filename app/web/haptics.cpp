@@ -8,6 +8,8 @@ namespace tt::app {
 
 namespace {
 
+// JavaScript inside: the C++ layout would break it.
+// clang-format off
 EM_JS(int, pageVibrate, (int ms), {
   try {
     if (localStorage.getItem("tickettown.haptics") === "0") return 0;
@@ -16,6 +18,7 @@ EM_JS(int, pageVibrate, (int ms), {
   navigator.vibrate(ms);
   return 1;
 });
+// clang-format on
 
 }  // namespace
 

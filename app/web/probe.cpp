@@ -8,7 +8,8 @@
 // "test hooks begin" and "test hooks end" lines. The player's build then fails if the
 // probe's name shows up in its program. Code the player's build needs does not belong here.
 #ifndef TT_TEST_HOOKS
-#error "app/web/probe.cpp holds test-only hooks: only the browser test's build compiles it (TT_WEB_TEST_HOOKS=1 tools/web_build.sh)"
+#error \
+    "app/web/probe.cpp holds test-only hooks: only the browser test's build compiles it (TT_WEB_TEST_HOOKS=1 tools/web_build.sh)"
 #endif
 #include <emscripten.h>
 
@@ -68,8 +69,8 @@ EMSCRIPTEN_KEEPALIVE const char* tt_probe_json() {
   j += ",\"hasPlayer\":" + std::string(s.hasPlayer() ? "true" : "false");
   j += ",\"player\":{\"x\":" + number(p.x) + ",\"y\":" + number(p.y) + ",\"z\":" + number(p.z) + "}";
   j += ",\"wallet\":" + std::to_string(s.wallet());
-  j += ",\"stick\":{\"pressed\":" + std::string(app->stick.pressed() ? "true" : "false") +
-       ",\"x\":" + number(d.x) + ",\"y\":" + number(d.y) + "}";
+  j += ",\"stick\":{\"pressed\":" + std::string(app->stick.pressed() ? "true" : "false") + ",\"x\":" + number(d.x) +
+       ",\"y\":" + number(d.y) + "}";
   j += ",\"canvas\":{\"w\":" + std::to_string(app->widthPx) + ",\"h\":" + std::to_string(app->heightPx) +
        ",\"ratio\":" + number(app->pixelRatio) + "}";
   j += ",\"saveError\":" + jsonString(s.isOpen() ? s.storeError() : "");

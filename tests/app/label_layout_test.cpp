@@ -68,10 +68,12 @@ TEST(LabelLayout, GrownTownKeepsEveryLabelOutOfTheHudBandOnScreenAndOffThePlayer
       ScreenRect screen{0, 0, float(s.w), float(s.h)};
       for (const PlacedBadge& p : l.badges) {
         ++shown[i];
-        ASSERT_FALSE(p.rect.intersects(l.band)) << s.name << " frame " << frame << ": " << describe(p) << " in the HUD band";
+        ASSERT_FALSE(p.rect.intersects(l.band))
+            << s.name << " frame " << frame << ": " << describe(p) << " in the HUD band";
         ASSERT_TRUE(p.rect.x0 >= 0 && p.rect.x1 <= screen.x1 && p.rect.y1 <= screen.y1)
             << s.name << " frame " << frame << ": " << describe(p) << " cut at the screen edge";
-        ASSERT_FALSE(p.rect.intersects(l.player)) << s.name << " frame " << frame << ": " << describe(p) << " covers the player";
+        ASSERT_FALSE(p.rect.intersects(l.player))
+            << s.name << " frame " << frame << ": " << describe(p) << " covers the player";
       }
       for (const PlacedRing& r : l.rings)
         ASSERT_GE(r.y - r.radius, l.band.y1) << s.name << " frame " << frame << ": a progress ring in the HUD band";

@@ -8,8 +8,8 @@
 
 #include "app/next_step.h"
 #include "app/sim_run.h"
-#include "buypoints/buypoint.h"
 #include "busline/customer.h"
+#include "buypoints/buypoint.h"
 #include "host/spline.h"
 #include "scene/loader.h"
 #include "tests/support/fixture.h"
@@ -63,25 +63,55 @@ struct Case {
 
 TEST(NextStep, NamesTheStepANewcomerShouldTakeNext) {
   const std::vector<Case> cases = {
-      {"an empty town: the counter, where customers will come",
-       [](Town& t) { return t.counter->id(); }, 0, StepKind::Counter},
+      {"an empty town: the counter, where customers will come", [](Town& t) { return t.counter->id(); }, 0,
+       StepKind::Counter},
       {"a passenger waits at the counter: serve, even with money on the floor and a buy point paid off",
-       [](Town& t) { t.atCounter(); t.money({1, 0, 1}); t.buyPoint({-3, 0, 0}, 10); return t.counter->id(); },
+       [](Town& t) {
+         t.atCounter();
+         t.money({1, 0, 1});
+         t.buyPoint({-3, 0, 0}, 10);
+         return t.counter->id();
+       },
        100, StepKind::Counter},
       {"a passenger waits at the stop: go and be paid, before money on the floor",
-       [](Town& t) { t.atStop(); t.money({1, 0, 1}); return t.stop->id(); }, 0, StepKind::Stop},
+       [](Town& t) {
+         t.atStop();
+         t.money({1, 0, 1});
+         return t.stop->id();
+       },
+       0, StepKind::Stop},
       {"money on the floor: the nearest item",
-       [](Town& t) { t.money({9, 0, 9}); return t.money({-2, 0, 1}).id(); }, 0, StepKind::Money},
+       [](Town& t) {
+         t.money({9, 0, 9});
+         return t.money({-2, 0, 1}).id();
+       },
+       0, StepKind::Money},
       {"money in hand: the cheapest buy point it pays off",
-       [](Town& t) { t.buyPoint({5, 0, 0}, 80); t.buyPoint({-5, 0, 0}, 200); return t.buyPoint({9, 0, 0}, 60).id(); },
+       [](Town& t) {
+         t.buyPoint({5, 0, 0}, 80);
+         t.buyPoint({-5, 0, 0}, 200);
+         return t.buyPoint({9, 0, 0}, 60).id();
+       },
        100, StepKind::Buy},
       {"too little for any buy point: the counter, to earn more",
-       [](Town& t) { t.buyPoint({5, 0, 0}, 300); t.buyPoint({-5, 0, 0}, 150); return t.counter->id(); }, 40,
-       StepKind::Counter},
+       [](Town& t) {
+         t.buyPoint({5, 0, 0}, 300);
+         t.buyPoint({-5, 0, 0}, 150);
+         return t.counter->id();
+       },
+       40, StepKind::Counter},
       {"an empty wallet sends nobody to a buy point",
-       [](Town& t) { t.buyPoint({5, 0, 0}, 60); return t.counter->id(); }, 0, StepKind::Counter},
+       [](Town& t) {
+         t.buyPoint({5, 0, 0}, 60);
+         return t.counter->id();
+       },
+       0, StepKind::Counter},
       {"a paid-off buy point (nothing owed) is no step",
-       [](Town& t) { t.buyPoint({5, 0, 0}, 0); return t.counter->id(); }, 50, StepKind::Counter},
+       [](Town& t) {
+         t.buyPoint({5, 0, 0}, 0);
+         return t.counter->id();
+       },
+       50, StepKind::Counter},
   };
   for (const Case& c : cases) {
     Town town;

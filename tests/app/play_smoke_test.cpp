@@ -64,12 +64,18 @@ float difference(const Parts& a, const Parts& b) {
 }
 
 const std::vector<Param> kParams = {
-    {"Run", 1, false, Motion::Run},          {"Walkplate", 1, false, Motion::Carry},
-    {"Typing", 1, false, Motion::Typing},    {"Idle", 1, false, Motion::Idle},
-    {"isWalking", 1, false, Motion::Walk},   {"Playing", 1, false, Motion::Playing},
-    {"Dancing", 1, false, Motion::Dancing},  {"Hit", 1, false, Motion::Hit},
-    {"TableGame", 1, false, Motion::TableGame}, {"isEating", 1, false, Motion::Eating},
-    {"Dance", 1, true, Motion::Dance},       {"Dance", 2, true, Motion::Dance},
+    {"Run", 1, false, Motion::Run},
+    {"Walkplate", 1, false, Motion::Carry},
+    {"Typing", 1, false, Motion::Typing},
+    {"Idle", 1, false, Motion::Idle},
+    {"isWalking", 1, false, Motion::Walk},
+    {"Playing", 1, false, Motion::Playing},
+    {"Dancing", 1, false, Motion::Dancing},
+    {"Hit", 1, false, Motion::Hit},
+    {"TableGame", 1, false, Motion::TableGame},
+    {"isEating", 1, false, Motion::Eating},
+    {"Dance", 1, true, Motion::Dance},
+    {"Dance", 2, true, Motion::Dance},
 };
 
 }  // namespace
@@ -443,7 +449,11 @@ TEST(GameSession, WalletSurvivesARestartThroughTheSave) {
 
 TEST(GameSession, BadSceneSaysWhereAndLeavesNoWorld) {
   fs::path bad = fs::path(TT_BINARY_DIR) / "play_bad_scene.json";
-  { std::FILE* f = std::fopen(bad.string().c_str(), "w"); std::fputs("{\"objects\": [{\"name\": 3}]}", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(bad.string().c_str(), "w");
+    std::fputs("{\"objects\": [{\"name\": 3}]}", f);
+    std::fclose(f);
+  }
   GameSession s;
   EXPECT_FALSE(s.open({bad.string(), nullptr}));
   ASSERT_FALSE(s.errors().empty());
@@ -462,7 +472,9 @@ TEST(PlayArgs, GoodAndBadCommandLines) {
   };
   const Case cases[] = {
       {{}, true, ""},
-      {{"--scene", "a.json", "--save", "s.db", "--frames", "120", "--screenshot", "x.png", "--size", "390x844"}, true, ""},
+      {{"--scene", "a.json", "--save", "s.db", "--frames", "120", "--screenshot", "x.png", "--size", "390x844"},
+       true,
+       ""},
       {{"--fresh", "--mute", "--autopilot"}, true, ""},
       {{"--save", "s.db", "--fresh"}, false, "exclude"},
       {{"--frames", "ten"}, false, "--frames"},

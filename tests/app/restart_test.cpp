@@ -72,8 +72,7 @@ TEST(Restart, ProgressSurvivesANewProcessExactlyAndIsActiveFromTheFirstFrame) {
   {
     auto backend = makeSqliteBackend(save);
     json stored = json::object();
-    for (const auto& entry : backend->load())
-      std::visit([&](const auto& x) { stored[entry.first] = x; }, entry.second);
+    for (const auto& entry : backend->load()) std::visit([&](const auto& x) { stored[entry.first] = x; }, entry.second);
     EXPECT_EQ(stored, left);
   }
 

@@ -13,8 +13,7 @@ struct Ran {
 };
 
 // `env` goes before the command (VAR=value ...); stderr goes to `errFile`.
-inline Ran runProgram(const std::string& args, const std::string& env = "",
-                      const std::string& errFile = "/dev/null") {
+inline Ran runProgram(const std::string& args, const std::string& env = "", const std::string& errFile = "/dev/null") {
   std::string cmd = env + " " + TT_BINARY_DIR "/tickettown " + args + " 2>" + errFile;
   Ran r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");

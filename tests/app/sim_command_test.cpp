@@ -195,8 +195,8 @@ TEST(SimProgram, WritesSummaryJsonTraceAndPlot) {
   EXPECT_EQ(marks, j["purchases"].size()) << "one mark per purchase";
 
   Ran text = runProgram("sim --scene " + kOneLine + " --seconds 240 --autopilot --seed 2");
-  for (const char* part : {"Wallet:", "Money collected:", "Money spent:", "Purchases (", "Customers served:",
-                           "bus line 1", "Buses dispatched:"})
+  for (const char* part : {"Wallet:", "Money collected:", "Money spent:", "Purchases (",
+                           "Customers served:", "bus line 1", "Buses dispatched:"})
     EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
   fs::remove_all(d);
 }

@@ -72,8 +72,8 @@ TEST(Sweep, TheCommandWritesItsTablesAndRefusesBadOptions) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string csv = (dir / "runs.csv").string(), svg = (dir / "runs.svg").string();
-  tt::test::Ran ok = tt::test::runProgram("sweep --seeds 1-2 --price-scale 1,2 --seconds 60 --jobs 2 --csv " + csv +
-                                          " --svg " + svg);
+  tt::test::Ran ok =
+      tt::test::runProgram("sweep --seeds 1-2 --price-scale 1,2 --seconds 60 --jobs 2 --csv " + csv + " --svg " + svg);
   EXPECT_EQ(ok.rc, 0);
   std::ifstream in(csv);
   std::string header, line;

@@ -34,8 +34,7 @@ std::string firstDifference(const std::string& got, const std::string& want) {
   for (int line = 1;; ++line) {
     bool moreA = bool(std::getline(a, x)), moreB = bool(std::getline(b, y));
     if (!moreA && !moreB) return "";
-    if (!moreA || !moreB || x != y)
-      return "line " + std::to_string(line) + ": \"" + x + "\", alone \"" + y + "\"";
+    if (!moreA || !moreB || x != y) return "line " + std::to_string(line) + ": \"" + x + "\", alone \"" + y + "\"";
   }
 }
 

@@ -70,10 +70,12 @@ TEST(Bus, SeatsBodyAndBuyPointFollowTheStageCounterAndTheHandOverSendsOnePasseng
     EXPECT_FALSE(bus->isInvoking("Upgrade"));
 
     double goneAt = 0;
-    tw.advanceUntil([&] {
-      if (!ref && goneAt == 0) goneAt = tw.time();
-      return false;
-    }, c.seats + 2);
+    tw.advanceUntil(
+        [&] {
+          if (!ref && goneAt == 0) goneAt = tw.time();
+          return false;
+        },
+        c.seats + 2);
     ASSERT_EQ(passengers.count(), c.seats);
     for (int i = 0; i < c.seats; ++i)
       EXPECT_NEAR(passengers.times[size_t(i)] - exitAt, i + 1, kTol) << "passenger " << i;
@@ -84,7 +86,9 @@ TEST(Bus, SeatsBodyAndBuyPointFollowTheStageCounterAndTheHandOverSendsOnePasseng
 // A save from elsewhere, or edited, may hold any counter: it reads as the nearest stage, and the
 // line goes on with buses that park, fill and hand over to the next one.
 TEST(Bus, AStageCounterOutsideTheRangeKeepsTheLineWorking) {
-  struct Case { int stored, stage; };
+  struct Case {
+    int stored, stage;
+  };
   for (Case c : {Case{3, 2}, Case{-1, 0}, Case{1000, 2}}) {
     SCOPED_TRACE(testing::Message() << "stored " << c.stored);
     TestWorld tw;
@@ -99,11 +103,14 @@ TEST(Bus, AStageCounterOutsideTheRangeKeepsTheLineWorking) {
     EXPECT_EQ(l.stops[0].buypoint->activeSelf(), c.stage <= 1);
     Ref<Bus> first(bus);
     bus->counter = bus->passengersseats;
-    ASSERT_TRUE(tw.advanceUntil([&] {
-      for (Bus* b : l.buses(tw))
-        if (b != first.get() && b->reservedStop() && !b->move) return true;
-      return false;
-    }, 20)) << "the next bus takes the stop and parks";
+    ASSERT_TRUE(tw.advanceUntil(
+        [&] {
+          for (Bus* b : l.buses(tw))
+            if (b != first.get() && b->reservedStop() && !b->move) return true;
+          return false;
+        },
+        20))
+        << "the next bus takes the stop and parks";
   }
 }
 
@@ -138,7 +145,12 @@ TEST(Bus, AParkingSpotTurnedRoundTurnsTheCountLabels) {
     TestWorld tw;
     Line1 l = quietLine(tw, 1);
     l.stops[0].destination->setLocalRotation(Quat::euler({0, yaw, 0}));
-    ASSERT_TRUE(tw.advanceUntil([&] { Bus* b = l.busAt(0); return b && !b->move; }, kParked));
+    ASSERT_TRUE(tw.advanceUntil(
+        [&] {
+          Bus* b = l.busAt(0);
+          return b && !b->move;
+        },
+        kParked));
     GameObject& labels = *l.busAt(0)->passengercountText.get();
     if (yaw == 180.0f) {
       Vec3 e = labels.rotation().eulerDegrees();

@@ -49,8 +49,7 @@ struct Area {
 
 void expectTimes(const std::vector<double>& got, const std::vector<double>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_NEAR(got[i], want[i] + kSceneStart, kTol) << "release " << i;
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i] + kSceneStart, kTol) << "release " << i;
 }
 
 // CustomerSpawner counts the whole scene's active markers (3 + 1 elsewhere), every 5 s;
@@ -69,10 +68,12 @@ TEST(CustomerSpawner, ReleasesOnePerActiveTableMarkerThenStops) {
     a.tw.frame();
     EXPECT_EQ(a.spawner->tablesCount, 3);
     bool dancingBeforeThird = false;
-    a.tw.advanceUntil([&] {
-      if (a.made.count() < 3) dancingBeforeThird |= a.dancing.activeSelf();
-      return false;
-    }, 10);
+    a.tw.advanceUntil(
+        [&] {
+          if (a.made.count() < 3) dancingBeforeThird |= a.dancing.activeSelf();
+          return false;
+        },
+        10);
     expectTimes(a.made.times, {1, 2, 3});
     EXPECT_FALSE(dancingBeforeThird);
     EXPECT_TRUE(a.dancing.activeSelf());

@@ -33,7 +33,7 @@ TEST(Customer, QueuesOnlyBehindACustomerInTheSameState) {
     Line1 l = quietLine(tw);
     Customer& front = l.passengerAt(tw, 0.7f);  // x = -6
     Customer& rear = l.passengerAt(tw, 0.5f);   // x = -10
-    tw.frame();  // start hooks reset the state; set the case's states after them
+    tw.frame();                                 // start hooks reset the state; set the case's states after them
     front.cs = c.front;
     rear.cs = c.rear;
     front.onetimecollision = rear.onetimecollision = true;  // the counter plays no part here
@@ -63,7 +63,7 @@ TEST(Customer, TwoSideBySideDoNotWaitForEachOther) {
     if (fork) follower(b).setPath(&addPath(tw, "Fork", {{-20, 0, 0}, {-10, 0, 0}, {-10, 0, 20}}, l.town));
     tw.frame();
     a.onetimecollision = b.onetimecollision = true;  // the counter plays no part here
-    follower(b).setPosition(fork ? 0.25f : 0.5f);  // both 10 units along, at x = -10
+    follower(b).setPosition(fork ? 0.25f : 0.5f);    // both 10 units along, at x = -10
     tw.advance(6);
     float walkedA = distance(a.gameObject().position(), {-10, 0, 0});
     float walkedB = distance(b.gameObject().position(), {-10, 0, 0});

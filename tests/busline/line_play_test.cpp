@@ -118,9 +118,9 @@ TEST_P(LinePlay, APlayerServesLineOneForMinutesAndNothingIsLost) {
   }
 
   const int alive = int(l.passengers(tw).size());
-  SCOPED_TRACE(testing::Message() << "passengers made " << passengersSeen.size() << ", boarded "
-                                  << boarded << ", still on their way " << alive << ", buses made "
-                                  << busesMade << ", money collected " << moneyCollected);
+  SCOPED_TRACE(testing::Message() << "passengers made " << passengersSeen.size() << ", boarded " << boarded
+                                  << ", still on their way " << alive << ", buses made " << busesMade
+                                  << ", money collected " << moneyCollected);
   // Every passenger made has boarded a bus or is still on its way; nobody left by an exit.
   EXPECT_EQ(int(passengersSeen.size()), boarded + alive);
   EXPECT_EQ(passengersGone, boarded);
@@ -137,7 +137,9 @@ TEST_P(LinePlay, APlayerServesLineOneForMinutesAndNothingIsLost) {
     int stage = b.stage();
     const int prices[] = {20, 30};
     for (int t = 0; t < stage && t < 2; ++t) taken += prices[t];
-    if (stage < 2) taken += prices[stage] - tw.store().getInt(numberKey(b.sr_number[size_t(stage)], "PurchaseAmount"), prices[stage]);
+    if (stage < 2)
+      taken +=
+          prices[stage] - tw.store().getInt(numberKey(b.sr_number[size_t(stage)], "PurchaseAmount"), prices[stage]);
   }
   EXPECT_GT(moneyCollected, 0);
   EXPECT_GT(taken, 0) << "the walk crosses stop 0's upgrade buy point";
@@ -148,4 +150,3 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LinePlay, ::testing::Values(2, 5, 7));
 
 }  // namespace
 }  // namespace tt::test
-

@@ -38,8 +38,7 @@ inline SplinePath& addPath(TestWorld& tw, const std::string& name, std::vector<V
 // A counter customer template of class T (Customer, Customer2, Customer3): child 0 is the receipt
 // landing point, child 1 the back volume.
 template <class T>
-GameObject& customerTemplate(TestWorld& tw, const std::string& name, GameObject* money,
-                             float speed = 3) {
+GameObject& customerTemplate(TestWorld& tw, const std::string& name, GameObject* money, float speed = 3) {
   GameObject& c = tw.templ(name);
   auto& f = tw.add<SplineFollower>(c);
   f.followSpeed = speed;
@@ -269,8 +268,7 @@ LineScene<L> buildLine(TestWorld& tw, int stopCount = 2, int seats = 4, float pa
   l.gm = &tw.add<Gamemanager>(gmObj);
   for (int n = 0; n < stopCount; ++n) {
     l.stops.push_back(lineStop<L>(tw, *l.line, n));
-    L::paths(*l.gm).push_back(&addPath(tw, "StopPath" + std::to_string(n),
-                                       {{1.5f, 0, 0}, {stopX(n), 0, 10}}, l.town));
+    L::paths(*l.gm).push_back(&addPath(tw, "StopPath" + std::to_string(n), {{1.5f, 0, 0}, {stopX(n), 0, 10}}, l.town));
   }
   l.busTemplate = &busTemplate<typename L::BusT, typename L::Seat>(tw, "Bus", L::staged ? 4 : seats, L::staged);
   l.passengerTemplate = &customerTemplate<typename L::Cust>(tw, "Passenger", l.money, passengerSpeed);

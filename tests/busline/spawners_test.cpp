@@ -14,8 +14,7 @@ constexpr double kTol = 0.021;
 // `want` is given in seconds after the scene started.
 void expectTimes(const std::vector<double>& got, const std::vector<double>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_NEAR(got[i], want[i] + kSceneStart, kTol) << "event " << i;
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i] + kSceneStart, kTol) << "event " << i;
 }
 
 // Runs frame by frame and records, for every passenger new since the call, its place on the path
@@ -24,13 +23,15 @@ template <class L>
 std::vector<float> startPositions(TestWorld& tw, LineScene<L>& l, double seconds) {
   std::vector<float> out;
   size_t seen = l.passengers(tw).size();
-  tw.advanceUntil([&] {
-    auto ps = l.passengers(tw);
-    for (size_t i = seen; i < ps.size(); ++i)
-      out.push_back(ps[i]->template getComponent<SplineFollower>()->position);
-    seen = ps.size();
-    return false;
-  }, seconds);
+  tw.advanceUntil(
+      [&] {
+        auto ps = l.passengers(tw);
+        for (size_t i = seen; i < ps.size(); ++i)
+          out.push_back(ps[i]->template getComponent<SplineFollower>()->position);
+        seen = ps.size();
+        return false;
+      },
+      seconds);
   return out;
 }
 
@@ -98,10 +99,12 @@ TEST(Busspawner2, ShowsItsPassengerSpawnerWithTheLastBus) {
   auto l = buildLine<Line2Types>(tw, 2, 2);
   Creations buses(tw, "Bus"), passengers(tw, "Passenger");
   bool shownWithLastBus = false;
-  tw.advanceUntil([&] {
-    if (buses.count() == 2) shownWithLastBus = l.pawnerObject->activeSelf();
-    return buses.count() == 2;
-  }, 5);
+  tw.advanceUntil(
+      [&] {
+        if (buses.count() == 2) shownWithLastBus = l.pawnerObject->activeSelf();
+        return buses.count() == 2;
+      },
+      5);
   EXPECT_TRUE(shownWithLastBus);
   l.passengerTemplate->template getComponent<SplineFollower>()->position = 0.25f;
   std::vector<float> starts = startPositions(tw, l, 5);
@@ -182,8 +185,7 @@ TEST(PassengerPawner, APassengerAskedForWhileWaitingCountsAgainstTheBatch) {
   tw.advance(0.5);
   l.pawner->PassengerCustomer();
   ASSERT_EQ(passengers.count(), 1);
-  EXPECT_EQ(l.passengers(tw).back()->getComponent<SplineFollower>()->position, 0.8f)
-      << "it belongs to the first batch";
+  EXPECT_EQ(l.passengers(tw).back()->getComponent<SplineFollower>()->position, 0.8f) << "it belongs to the first batch";
   tw.advance(8);  // the bus opens 2 seats at 1.1 s
   EXPECT_EQ(passengers.count(), 2);
   EXPECT_EQ(l.pawner->passengerseats, 0);

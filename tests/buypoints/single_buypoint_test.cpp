@@ -13,7 +13,11 @@ namespace tt::test {
 namespace {
 
 TEST(SingleBuypoint, TickIntervalFollowsOwedAmountAndStaysLowOnLaterVisits) {
-  struct Case { int32_t owed; int frames; int32_t ticks; };
+  struct Case {
+    int32_t owed;
+    int frames;
+    int32_t ticks;
+  };
   // 100 ticks every 0.1 s, 101 every 0.005 s (40 frames = 0.667 s, 7 frames = 0.117 s).
   for (Case c : {Case{100, 40, 6}, Case{101, 7, 23}}) {
     TestWorld w;
@@ -134,16 +138,38 @@ TEST(SingleBuypoint, SharedSerialNumberSharesProgress) {
 }
 
 // What every kind does on the way to and at completion, price 5 from a wallet of 100.
-template <class T> struct KindExpect;
-template <> struct KindExpect<Simple_Buypoints> { static constexpr int charged = 5; static constexpr const char* label = "1"; };
-template <> struct KindExpect<Simple_Buypoints2> { static constexpr int charged = 4; static constexpr const char* label = "1"; };
-template <> struct KindExpect<Simple_Buypoints3> { static constexpr int charged = 4; static constexpr const char* label = "1"; };
-template <> struct KindExpect<Newworld_buypoint> { static constexpr int charged = 5; static constexpr const char* label = "0"; };
-template <> struct KindExpect<Disscusion_buypoints> { static constexpr int charged = 5; static constexpr const char* label = "0"; };
+template <class T>
+struct KindExpect;
+template <>
+struct KindExpect<Simple_Buypoints> {
+  static constexpr int charged = 5;
+  static constexpr const char* label = "1";
+};
+template <>
+struct KindExpect<Simple_Buypoints2> {
+  static constexpr int charged = 4;
+  static constexpr const char* label = "1";
+};
+template <>
+struct KindExpect<Simple_Buypoints3> {
+  static constexpr int charged = 4;
+  static constexpr const char* label = "1";
+};
+template <>
+struct KindExpect<Newworld_buypoint> {
+  static constexpr int charged = 5;
+  static constexpr const char* label = "0";
+};
+template <>
+struct KindExpect<Disscusion_buypoints> {
+  static constexpr int charged = 5;
+  static constexpr const char* label = "0";
+};
 
-template <class T> class EveryKind : public ::testing::Test {};
-using Kinds = ::testing::Types<Simple_Buypoints, Simple_Buypoints2, Simple_Buypoints3, Newworld_buypoint,
-                               Disscusion_buypoints>;
+template <class T>
+class EveryKind : public ::testing::Test {};
+using Kinds =
+    ::testing::Types<Simple_Buypoints, Simple_Buypoints2, Simple_Buypoints3, Newworld_buypoint, Disscusion_buypoints>;
 TYPED_TEST_SUITE(EveryKind, Kinds);
 
 TYPED_TEST(EveryKind, CompletingTickChargesStoresAndUnlocks) {

@@ -30,8 +30,7 @@ struct LabScene {
   std::vector<GameObject*> stages;
   GameObject* player;
 
-  LabScene(TestWorld& world, std::vector<int32_t> prices, std::vector<int32_t> serials = {10, 11, 12, 13})
-      : w(world) {
+  LabScene(TestWorld& world, std::vector<int32_t> prices, std::vector<int32_t> serials = {10, 11, 12, 13}) : w(world) {
     player = &addPlayer(w);
     building = &w.object("Building", nullptr, {20, 0, 0});
     GameObject& lab = w.object("Lab", building);
@@ -73,8 +72,7 @@ struct StopScene {
   GameObject* bus = nullptr;
   GameObject* player;
 
-  StopScene(TestWorld& world, std::vector<int32_t> prices, bool withBus,
-            std::vector<int32_t> serials = {30, 31, 32})
+  StopScene(TestWorld& world, std::vector<int32_t> prices, bool withBus, std::vector<int32_t> serials = {30, 31, 32})
       : w(world) {
     player = &addPlayer(w);
     town = &w.object("Town");
@@ -100,7 +98,11 @@ struct StopScene {
 
 template <class Scene>
 void checkIntervals(const char* what) {
-  struct Case { int32_t owed; int frames; int32_t ticks; };
+  struct Case {
+    int32_t owed;
+    int frames;
+    int32_t ticks;
+  };
   // 0.1 s over 40 frames, 0.0005 s over 2 frames, 0.0001 s over 1 frame.
   for (Case c : {Case{100, 40, 6}, Case{101, 2, 66}, Case{501, 1, 166}}) {
     TestWorld w;
@@ -367,7 +369,12 @@ TEST(BusStops, RestartResumesOrFinishesUpgrades) {
 }
 
 TEST(BusStops, RestartAtTheLastStageHidesTheBuyPointByTheFlagOrByTheBus) {
-  struct Case { std::vector<int32_t> serials; bool withBus; bool hiddenAtStart; bool hiddenAfterUpgrade; };
+  struct Case {
+    std::vector<int32_t> serials;
+    bool withBus;
+    bool hiddenAtStart;
+    bool hiddenAfterUpgrade;
+  };
   // Serial 2 equal to serial 1 finds the flag of upgrade 1; otherwise the bus's first Upgrade,
   // 0.1 s after it starts, hides it.
   for (Case c : {Case{{30, 31, 31}, false, true, true}, Case{{30, 31, 32}, true, false, true},

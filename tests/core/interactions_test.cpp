@@ -124,7 +124,10 @@ TEST(MoneyPickup, FourAtOnceAddFortyAndTheLabelShowsItNextFrame) {
 
 // A wallet near the 32-bit maximum stops there instead of wrapping to a negative one.
 TEST(MoneyPickup, WalletStopsAtTheMaximum) {
-  struct Case { int32_t stored; int32_t after; };
+  struct Case {
+    int32_t stored;
+    int32_t after;
+  };
   for (Case c : {Case{INT32_MAX - 20, INT32_MAX}, Case{INT32_MAX - 5, INT32_MAX}, Case{INT32_MAX, INT32_MAX}}) {
     SCOPED_TRACE(c.stored);
     Town t;

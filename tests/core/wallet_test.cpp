@@ -36,7 +36,10 @@ TEST(Wallet, FreshStoreShowsZeroAfterFirstFrame) {
 
 TEST(Wallet, LabelAndMirrorFollowTheStoreEveryFrame) {
   Wallet s;
-  struct Case { int32_t stored; const char* text; };
+  struct Case {
+    int32_t stored;
+    const char* text;
+  };
   for (Case c : {Case{10, "10"}, Case{1234567, "1234567"}, Case{0, "0"}, Case{-5, "-5"}}) {
     s.w.store().setInt("totaldollar", c.stored);
     s.w.frame();
@@ -69,7 +72,10 @@ TEST(Wallet, FirstInstanceRegistersAndALaterOneStillRefreshes) {
 // The saved format: a composed key is the plain decimal number (minus sign, no grouping) joined to
 // the word with no separator. Changing it would lose every player's progress.
 TEST(SavedFormat, KeysJoinTheDecimalNumberAndTheWord) {
-  struct Case { int32_t sr; const char* text; };
+  struct Case {
+    int32_t sr;
+    const char* text;
+  };
   for (Case c : {Case{7, "7"}, Case{-12, "-12"}, Case{2147483647, "2147483647"}}) {
     SCOPED_TRACE(c.text);
     TestWorld w;

@@ -38,7 +38,9 @@ inline int64_t sizeOf(sqlite3_file* r) {
 }
 
 inline int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
-inline int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), p, n, off); }
+inline int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) {
+  return real(f)->pMethods->xRead(real(f), p, n, off);
+}
 inline int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
   FaultyDisk& d = FaultyDisk::get();
   if (d.readOnly) return SQLITE_READONLY;
@@ -62,21 +64,45 @@ inline int xFileSize(sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMetho
 inline int xLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
 inline int xUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
 inline int xCheckReservedLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-inline int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+inline int xFileControl(sqlite3_file* f, int op, void* arg) {
+  return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
 inline int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
 inline int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
 inline int xShmMap(sqlite3_file* f, int i, int sz, int extend, void volatile** p) {
   return real(f)->pMethods->xShmMap(real(f), i, sz, extend, p);
 }
-inline int xShmLock(sqlite3_file* f, int off, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), off, n, flags); }
+inline int xShmLock(sqlite3_file* f, int off, int n, int flags) {
+  return real(f)->pMethods->xShmLock(real(f), off, n, flags);
+}
 inline void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
 inline int xShmUnmap(sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); }
-inline int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** p) { return real(f)->pMethods->xFetch(real(f), off, n, p); }
-inline int xUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return real(f)->pMethods->xUnfetch(real(f), off, p); }
+inline int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** p) {
+  return real(f)->pMethods->xFetch(real(f), off, n, p);
+}
+inline int xUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) {
+  return real(f)->pMethods->xUnfetch(real(f), off, p);
+}
 
-inline const sqlite3_io_methods kMethods = {
-    3, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
-    xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier, xShmUnmap, xFetch, xUnfetch};
+inline const sqlite3_io_methods kMethods = {3,
+                                            xClose,
+                                            xRead,
+                                            xWrite,
+                                            xTruncate,
+                                            xSync,
+                                            xFileSize,
+                                            xLock,
+                                            xUnlock,
+                                            xCheckReservedLock,
+                                            xFileControl,
+                                            xSectorSize,
+                                            xDeviceCharacteristics,
+                                            xShmMap,
+                                            xShmLock,
+                                            xShmBarrier,
+                                            xShmUnmap,
+                                            xFetch,
+                                            xUnfetch};
 
 inline sqlite3_vfs* system() { return sqlite3_vfs_find(nullptr); }
 
@@ -95,8 +121,12 @@ inline int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
   if (rc == SQLITE_OK) FaultyDisk::get().freeBytes += size;
   return rc;
 }
-inline int xAccess(sqlite3_vfs*, const char* n, int flags, int* out) { return system()->xAccess(system(), n, flags, out); }
-inline int xFullPathname(sqlite3_vfs*, const char* n, int size, char* out) { return system()->xFullPathname(system(), n, size, out); }
+inline int xAccess(sqlite3_vfs*, const char* n, int flags, int* out) {
+  return system()->xAccess(system(), n, flags, out);
+}
+inline int xFullPathname(sqlite3_vfs*, const char* n, int size, char* out) {
+  return system()->xFullPathname(system(), n, size, out);
+}
 inline void* xDlOpen(sqlite3_vfs*, const char* n) { return system()->xDlOpen(system(), n); }
 inline void xDlError(sqlite3_vfs*, int n, char* msg) { system()->xDlError(system(), n, msg); }
 inline void (*xDlSym(sqlite3_vfs*, void* h, const char* s))(void) { return system()->xDlSym(system(), h, s); }

@@ -105,13 +105,15 @@ TEST(NavAgent, WalksAroundTheWallKeepingItsHeightAndFacingItsMotion) {
   agent.setDestination({0, 0, 3});
   Vec3 last = walker.position(), lastStep;
   bool crossed = false;
-  bool got = t.advanceUntil([&] {
-    Vec3 now = walker.position();
-    crossed = crossed || crossesWall(last, now);
-    if ((now - last).sqrLength() > 1e-6f) lastStep = now - last;
-    last = now;
-    return agent.arrived();
-  }, 10);
+  bool got = t.advanceUntil(
+      [&] {
+        Vec3 now = walker.position();
+        crossed = crossed || crossesWall(last, now);
+        if ((now - last).sqrLength() > 1e-6f) lastStep = now - last;
+        last = now;
+        return agent.arrived();
+      },
+      10);
   ASSERT_TRUE(got);
   EXPECT_FALSE(crossed);
   EXPECT_GT(dot(walker.forward(), lastStep.normalized()), 0.99f) << "turned to face its motion";

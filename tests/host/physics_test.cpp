@@ -107,13 +107,13 @@ TEST(Triggers, PairEndsWithExitToTheRemainingSideOnly) {
   struct Case {
     const char* name;
     How how;
-    bool moverSideLeaves;   // else the volume leaves
-    bool destroyBodyObject; // destroy the body's object rather than the collider's
+    bool moverSideLeaves;    // else the volume leaves
+    bool destroyBodyObject;  // destroy the body's object rather than the collider's
   };
   const Case cases[] = {
-      {"probe disabled", Disable, true, false},     {"probe deactivated", Deactivate, true, false},
-      {"probe destroyed", Destroy, true, false},    {"body object destroyed", Destroy, true, true},
-      {"volume disabled", Disable, false, false},   {"volume deactivated", Deactivate, false, false},
+      {"probe disabled", Disable, true, false},    {"probe deactivated", Deactivate, true, false},
+      {"probe destroyed", Destroy, true, false},   {"body object destroyed", Destroy, true, true},
+      {"volume disabled", Disable, false, false},  {"volume deactivated", Deactivate, false, false},
       {"volume destroyed", Destroy, false, false},
   };
   for (const Case& c : cases) {
@@ -137,9 +137,9 @@ TEST(Triggers, PairEndsWithExitToTheRemainingSideOnly) {
       EXPECT_TRUE(s.log.empty());
       s.physicsStep();
     }
-    std::vector<std::string> expected =
-        c.moverSideLeaves ? std::vector<std::string>{"Volume exit Probe"}
-                          : std::vector<std::string>{"Probe exit Volume", "Mover exit Volume"};
+    std::vector<std::string> expected = c.moverSideLeaves
+                                            ? std::vector<std::string>{"Volume exit Probe"}
+                                            : std::vector<std::string>{"Probe exit Volume", "Mover exit Volume"};
     EXPECT_EQ(s.log, expected);
     s.physicsStep();
     s.physicsStep();
@@ -253,8 +253,7 @@ TEST(Triggers, ReportsFollowPairOrderWithExitsFirst) {
   s.log.clear();
   s.mover->setPosition({10, 0, 0});  // leaves Volume and enters B and C in the same step
   s.physicsStep();
-  EXPECT_EQ(linesOf(s.log, "Mover"),
-            (std::vector<std::string>{"Mover exit Volume", "Mover enter B", "Mover enter C"}));
+  EXPECT_EQ(linesOf(s.log, "Mover"), (std::vector<std::string>{"Mover exit Volume", "Mover enter B", "Mover enter C"}));
 }
 
 // ---- overlap tests ---------------------------------------------------------------------------------
@@ -292,7 +291,7 @@ TEST(Overlap, EveryShapePairIncludingRotatedBoxesAndTouching) {
   const Quat none;
   const ShapeSpec diamond{K::Box, {}, deg(0, 45, 0), {2, 2, 2}};  // corners at x, z = +-1.414
   const ShapeSpec cube{K::Box, {}, none, {1, 1, 1}};
-  const ShapeSpec pillar{K::Capsule, {}, none, {0.5f, 2, 0}};    // core y = -0.5..0.5
+  const ShapeSpec pillar{K::Capsule, {}, none, {0.5f, 2, 0}};  // core y = -0.5..0.5
   const ShapeSpec ball{K::Sphere, {}, none, {0.5f, 0, 0}};
   // Two cubes whose nearest edges cross at right angles (touching at x = 2.83), turned as a
   // whole so that their bounds overlap: only an edge-by-edge axis can separate them.
@@ -304,13 +303,19 @@ TEST(Overlap, EveryShapePairIncludingRotatedBoxesAndTouching) {
     bool overlap;
   };
   const Case cases[] = {
-      {"sphere in the bounds of a turned box but outside it", diamond, {K::Sphere, {1.2f, 0, 0.6f}, none, {0.25f, 0, 0}}, false},
+      {"sphere in the bounds of a turned box but outside it",
+       diamond,
+       {K::Sphere, {1.2f, 0, 0.6f}, none, {0.25f, 0, 0}},
+       false},
       {"sphere reaching a turned box's face", diamond, {K::Sphere, {1.2f, 0, 0.6f}, none, {0.3f, 0, 0}}, true},
       {"sphere just past a turned box's corner", diamond, {K::Sphere, {1.45f, 0, 0}, none, {0.1f, 0, 0}}, true},
       {"box on a turned box's corner", diamond, {K::Box, {1.45f, 0, 0}, none, {0.2f, 0.2f, 0.2f}}, true},
       {"box in a turned box's bounds only", diamond, {K::Box, {1.2f, 0, 1.2f}, none, {0.4f, 0.4f, 0.4f}}, false},
       {"capsule in a turned box's bounds only", diamond, {K::Capsule, {1.2f, 0, 0.6f}, none, {0.25f, 1, 0}}, false},
-      {"lying capsule on a turned box's corner", diamond, {K::Capsule, {2.1f, 0, 0}, deg(0, 0, 90), {0.1f, 1.4f, 0}}, true},
+      {"lying capsule on a turned box's corner",
+       diamond,
+       {K::Capsule, {2.1f, 0, 0}, deg(0, 0, 90), {0.1f, 1.4f, 0}},
+       true},
       {"cubes face to face, touching", cube, {K::Box, {1, 0, 0}, none, {1, 1, 1}}, true},
       {"crossed edges apart", turned({}, deg(0, 45, 0)), turned({2.9f, 0, 0}, deg(0, 0, 45)), false},
       {"crossed edges overlapping", turned({}, deg(0, 45, 0)), turned({2.75f, 0, 0}, deg(0, 0, 45)), true},
@@ -350,92 +355,92 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
   // collider on them changes each step; with them at rest only what the steps touch changes, and
   // the pairs between the unchanged ones are carried over.
   for (bool bodiesMove : {true, false}) {
-  SCOPED_TRACE(bodiesMove ? "bodies moving" : "bodies at rest");
-  TestWorld tw;
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> pos(-20, 20), unit(0, 1);
-  GameObject& shelf = tw.object("Shelf", nullptr, {0, 0, 0});  // static, no body
-  struct Item {
-    GameObject* obj;
-    SphereCollider* col;
-    int body;  // -1: static
-  };
-  std::vector<Item> items;
-  std::vector<GameObject*> bodies;
-  for (int i = 0; i < 20; ++i) {
-    GameObject& b = tw.object("Body" + std::to_string(i), nullptr, {pos(rng), 0, pos(rng)});
-    Vec3 v{pos(rng), 0, pos(rng)};
-    tw.add<RigidBody>(b).velocity = bodiesMove ? v : Vec3{};
-    bodies.push_back(&b);
-  }
-  for (int i = 0; i < 400; ++i) {
-    int body = unit(rng) < 0.5f ? int(unit(rng) * 19.99f) : -1;
-    GameObject* parent = body >= 0 ? bodies[body] : i % 10 == 0 ? &shelf : nullptr;
-    GameObject& o = tw.object("C" + std::to_string(i), parent);
-    o.setPosition({pos(rng), pos(rng) * 0.1f, pos(rng)});
-    auto& c = tw.add<SphereCollider>(o);
-    c.radius = unit(rng) < 0.02f ? 15 : 0.2f + unit(rng);
-    c.isTrigger = unit(rng) < 0.5f;
-    items.push_back({&o, &c, body});
-  }
-  // Each pair reports to the collider's object and, for a child of a body, to the body too.
-  auto receivers = [&](const Item& it) { return it.body >= 0 ? 2u : 1u; };
-  auto bruteForce = [&] {
-    std::set<std::pair<size_t, size_t>> pairs;
-    for (size_t i = 0; i < items.size(); ++i)
-      for (size_t j = i + 1; j < items.size(); ++j) {
-        const Item &a = items[i], &b = items[j];
-        if (!a.col->enabled() || !a.obj->activeInHierarchy() || !b.col->enabled() || !b.obj->activeInHierarchy())
-          continue;
-        if (!(a.col->isTrigger || b.col->isTrigger) || (a.body < 0 && b.body < 0) || a.body == b.body) continue;
-        if (distance(a.obj->position(), b.obj->position()) <= a.col->radius + b.col->radius) pairs.insert({i, j});
+    SCOPED_TRACE(bodiesMove ? "bodies moving" : "bodies at rest");
+    TestWorld tw;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-20, 20), unit(0, 1);
+    GameObject& shelf = tw.object("Shelf", nullptr, {0, 0, 0});  // static, no body
+    struct Item {
+      GameObject* obj;
+      SphereCollider* col;
+      int body;  // -1: static
+    };
+    std::vector<Item> items;
+    std::vector<GameObject*> bodies;
+    for (int i = 0; i < 20; ++i) {
+      GameObject& b = tw.object("Body" + std::to_string(i), nullptr, {pos(rng), 0, pos(rng)});
+      Vec3 v{pos(rng), 0, pos(rng)};
+      tw.add<RigidBody>(b).velocity = bodiesMove ? v : Vec3{};
+      bodies.push_back(&b);
+    }
+    for (int i = 0; i < 400; ++i) {
+      int body = unit(rng) < 0.5f ? int(unit(rng) * 19.99f) : -1;
+      GameObject* parent = body >= 0 ? bodies[body] : i % 10 == 0 ? &shelf : nullptr;
+      GameObject& o = tw.object("C" + std::to_string(i), parent);
+      o.setPosition({pos(rng), pos(rng) * 0.1f, pos(rng)});
+      auto& c = tw.add<SphereCollider>(o);
+      c.radius = unit(rng) < 0.02f ? 15 : 0.2f + unit(rng);
+      c.isTrigger = unit(rng) < 0.5f;
+      items.push_back({&o, &c, body});
+    }
+    // Each pair reports to the collider's object and, for a child of a body, to the body too.
+    auto receivers = [&](const Item& it) { return it.body >= 0 ? 2u : 1u; };
+    auto bruteForce = [&] {
+      std::set<std::pair<size_t, size_t>> pairs;
+      for (size_t i = 0; i < items.size(); ++i)
+        for (size_t j = i + 1; j < items.size(); ++j) {
+          const Item &a = items[i], &b = items[j];
+          if (!a.col->enabled() || !a.obj->activeInHierarchy() || !b.col->enabled() || !b.obj->activeInHierarchy())
+            continue;
+          if (!(a.col->isTrigger || b.col->isTrigger) || (a.body < 0 && b.body < 0) || a.body == b.body) continue;
+          if (distance(a.obj->position(), b.obj->position()) <= a.col->radius + b.col->radius) pairs.insert({i, j});
+        }
+      return pairs;
+    };
+    std::vector<std::string> log;
+    for (auto& it : items) tw.add<TriggerLog>(*it.obj).sink = &log;
+    for (auto* b : bodies) tw.add<TriggerLog>(*b).sink = &log;
+    std::set<std::pair<size_t, size_t>> before;
+    std::vector<Item*> statics;
+    for (auto& it : items)
+      if (it.body < 0 && it.obj->parent() != &shelf) statics.push_back(&it);
+    auto moveStatics = [&](size_t from, size_t count) {
+      for (size_t k = from; k < from + count; ++k)
+        statics[k]->obj->setPosition(bodies[k % bodies.size()]->position() + Vec3{unit(rng), 0, unit(rng)});
+    };
+    for (int step = 0; step < 10; ++step) {
+      SCOPED_TRACE(step);
+      if (step == 2) moveStatics(0, 1);
+      if (step == 3) moveStatics(1, 5);
+      if (step == 4) moveStatics(6, 120);
+      if (step == 5) shelf.setPosition(bodies[1]->position());
+      if (step == 6)
+        for (size_t k = 130; k < 140; ++k) statics[k]->col->radius = 6;
+      if (step == 7) {
+        statics[0]->col->setEnabled(false);
+        statics[1]->obj->setActive(false);
+        shelf.setActive(false);
       }
-    return pairs;
-  };
-  std::vector<std::string> log;
-  for (auto& it : items) tw.add<TriggerLog>(*it.obj).sink = &log;
-  for (auto* b : bodies) tw.add<TriggerLog>(*b).sink = &log;
-  std::set<std::pair<size_t, size_t>> before;
-  std::vector<Item*> statics;
-  for (auto& it : items)
-    if (it.body < 0 && it.obj->parent() != &shelf) statics.push_back(&it);
-  auto moveStatics = [&](size_t from, size_t count) {
-    for (size_t k = from; k < from + count; ++k)
-      statics[k]->obj->setPosition(bodies[k % bodies.size()]->position() + Vec3{unit(rng), 0, unit(rng)});
-  };
-  for (int step = 0; step < 10; ++step) {
-    SCOPED_TRACE(step);
-    if (step == 2) moveStatics(0, 1);
-    if (step == 3) moveStatics(1, 5);
-    if (step == 4) moveStatics(6, 120);
-    if (step == 5) shelf.setPosition(bodies[1]->position());
-    if (step == 6)
-      for (size_t k = 130; k < 140; ++k) statics[k]->col->radius = 6;
-    if (step == 7) {
-      statics[0]->col->setEnabled(false);
-      statics[1]->obj->setActive(false);
-      shelf.setActive(false);
+      if (step == 8) {
+        statics[2]->col->isTrigger = !statics[2]->col->isTrigger;
+        bodies[3]->setPosition(bodies[3]->position() + Vec3{3, 0, 0});
+      }
+      log.clear();
+      tw.world().step(World::kFixedStep);
+      auto now = bruteForce();
+      size_t reports = 0;
+      for (auto& pr : now) reports += receivers(items[pr.first]) + receivers(items[pr.second]);
+      // An ended pair's exit goes only to a side that still takes part.
+      auto takesPart = [](const Item& it) { return it.col->enabled() && it.obj->activeInHierarchy(); };
+      for (auto& pr : before)
+        if (!now.count(pr))
+          for (size_t side : {pr.first, pr.second})
+            if (takesPart(items[side])) reports += receivers(items[side]);
+      EXPECT_GT(now.size(), 50u);
+      EXPECT_EQ(tw.world().physics().activePairCount(), now.size());
+      EXPECT_EQ(log.size(), reports);
+      before = now;
     }
-    if (step == 8) {
-      statics[2]->col->isTrigger = !statics[2]->col->isTrigger;
-      bodies[3]->setPosition(bodies[3]->position() + Vec3{3, 0, 0});
-    }
-    log.clear();
-    tw.world().step(World::kFixedStep);
-    auto now = bruteForce();
-    size_t reports = 0;
-    for (auto& pr : now) reports += receivers(items[pr.first]) + receivers(items[pr.second]);
-    // An ended pair's exit goes only to a side that still takes part.
-    auto takesPart = [](const Item& it) { return it.col->enabled() && it.obj->activeInHierarchy(); };
-    for (auto& pr : before)
-      if (!now.count(pr))
-        for (size_t side : {pr.first, pr.second})
-          if (takesPart(items[side])) reports += receivers(items[side]);
-    EXPECT_GT(now.size(), 50u);
-    EXPECT_EQ(tw.world().physics().activePairCount(), now.size());
-    EXPECT_EQ(log.size(), reports);
-    before = now;
-  }
   }
 }
 
@@ -547,10 +552,10 @@ TEST(Queries, RaycastAndOverlapSeeParticipatingSolidsOnly) {
   Physics& ph = s.tw.world().physics();
   GameObject* wall = s.tw.world().findPath("/Wall");
   ASSERT_NE(wall, nullptr);
-  EXPECT_NEAR(ph.raycastSolid({-5, 1, 0}, {1, 0, 0}, 10), 4.5f, 1e-4f);  // the player's own capsule
+  EXPECT_NEAR(ph.raycastSolid({-5, 1, 0}, {1, 0, 0}, 10), 4.5f, 1e-4f);    // the player's own capsule
   EXPECT_NEAR(ph.raycastSolid({0.8f, 1, 0}, {2, 0, 0}, 10), 1.2f, 1e-4f);  // through the trigger
   EXPECT_LT(ph.raycastSolid({0.8f, 1, 0}, {1, 0, 0}, 1), 0);
-  EXPECT_NEAR(ph.raycastSolid({2.2f, 5, 0}, {0, -1, 0}, 10), 3, 1e-4f);    // top of the wall
+  EXPECT_NEAR(ph.raycastSolid({2.2f, 5, 0}, {0, -1, 0}, 10), 3, 1e-4f);  // top of the wall
   auto hits = ph.overlapSolids({{1.8f, 0.5f, -0.1f}, {2.2f, 1.5f, 0.1f}});
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(&hits[0]->gameObject(), wall);

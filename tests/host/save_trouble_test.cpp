@@ -183,9 +183,10 @@ TEST_F(SaveFolder, AReadOnlySaveLoadsAndSaysAtOnceThatNothingIsKept) {
 }
 
 TEST_F(SaveFolder, ASaveFromBeforeChecksumsLoadsAndGainsThem) {
-  makeDatabase(path_, "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;"
-                      "INSERT INTO progress VALUES ('totaldollar', 'int', 514), ('3Spendamount', 'float', 2.5),"
-                      " ('3Unlocked', 'string', 'True'), ('nan', 'float', NULL)");
+  makeDatabase(path_,
+               "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;"
+               "INSERT INTO progress VALUES ('totaldollar', 'int', 514), ('3Spendamount', 'float', 2.5),"
+               " ('3Unlocked', 'string', 'True'), ('nan', 'float', NULL)");
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "as it was" : "with checksums added");
     std::string warning;

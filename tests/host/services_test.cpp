@@ -39,13 +39,13 @@ TEST(Random, SameSeedSameSequenceOtherSeedOtherSequence) {
 }
 
 TEST(Random, IntegerRangeExcludesTheMaximum) {
-  struct Case { int32_t min, max; std::set<int32_t> expected; };
+  struct Case {
+    int32_t min, max;
+    std::set<int32_t> expected;
+  };
   const Case cases[] = {
-      {0, 1, {0}},
-      {0, 3, {0, 1, 2}},
-      {-2, 2, {-2, -1, 0, 1}},
-      {5, 5, {5}},   // empty range: the minimum
-      {5, -9, {5}},  // reversed range: the minimum
+      {0, 1, {0}},  {0, 3, {0, 1, 2}}, {-2, 2, {-2, -1, 0, 1}}, {5, 5, {5}},  // empty range: the minimum
+      {5, -9, {5}},                                                           // reversed range: the minimum
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
@@ -67,7 +67,9 @@ TEST(Random, IntegerRangeExcludesTheMaximum) {
 }
 
 TEST(Random, FloatRangeIncludesBothEnds) {
-  struct Case { float min, max; };
+  struct Case {
+    float min, max;
+  };
   for (const Case& c : {Case{0, 1}, Case{-3, 3}, Case{2.5f, 2.5f}, Case{1, 1e-7f}, Case{4, -4}}) {
     SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
     Random r(5);
@@ -163,7 +165,7 @@ TEST(Analytics, CancelledRequestIsNeverAnsweredAndOnlyItsOwnListenerCancels) {
   EXPECT_FALSE(a.hasPendingRequest());
   a.answer(TrackingAnswer::Authorized);
   EXPECT_TRUE(asked.calls.empty());
-  a.cancelTrackingRequest(&asked);  // twice is harmless
+  a.cancelTrackingRequest(&asked);         // twice is harmless
   a.requestTrackingAuthorization(&asked);  // and it may ask again
   a.answer(TrackingAnswer::Denied);
   EXPECT_EQ(asked.calls, std::vector<std::string>{"Denied"});
@@ -195,7 +197,9 @@ TEST(FrontEndValues, FillAmountStaysWithinZeroAndOne) {
 }
 
 TEST(FrontEndValues, JoystickKeepsFiniteDirectionsWithinLengthOne) {
-  struct Case { Vec2 in, out; };
+  struct Case {
+    Vec2 in, out;
+  };
   const Case cases[] = {
       {{0.3f, -0.4f}, {0.3f, -0.4f}},
       {{3, 4}, {0.6f, 0.8f}},
@@ -221,8 +225,8 @@ struct RecordingAudio : AudioBackend {
     calls->push_back("clip " + name + " " + std::to_string(samples.size()));
   }
   void play(const std::string& clip, const std::vector<float>* samples, float volume) override {
-    calls->push_back("play " + clip + (samples ? " " + std::to_string(samples->size()) : " missing") +
-                     " " + std::to_string(volume));
+    calls->push_back("play " + clip + (samples ? " " + std::to_string(samples->size()) : " missing") + " " +
+                     std::to_string(volume));
   }
 };
 

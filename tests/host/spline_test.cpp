@@ -17,10 +17,14 @@ SplinePath& makePath(TestWorld& t, Vec3 at, std::vector<Vec3> points) {
 
 TEST(SplinePath, StraightAndDegeneratePathsInWorldSpace) {
   TestWorld t;
-  struct Case { std::vector<Vec3> points; float length; Vec3 mid; };
-  for (const Case& c : {Case{{}, 0, {1, 0, 0}}, Case{{{0, 2, 0}}, 0, {1, 2, 0}},
-                        Case{{{0, 0, 0}, {0, 0, 10}}, 10, {1, 0, 5}},
-                        Case{{{0, 0, 0}, {0, 0, 5}, {0, 0, 5}, {0, 0, 10}}, 10, {1, 0, 5}}}) {
+  struct Case {
+    std::vector<Vec3> points;
+    float length;
+    Vec3 mid;
+  };
+  for (const Case& c :
+       {Case{{}, 0, {1, 0, 0}}, Case{{{0, 2, 0}}, 0, {1, 2, 0}}, Case{{{0, 0, 0}, {0, 0, 10}}, 10, {1, 0, 5}},
+        Case{{{0, 0, 0}, {0, 0, 5}, {0, 0, 5}, {0, 0, 10}}, 10, {1, 0, 5}}}) {
     SplinePath& p = makePath(t, {1, 0, 0}, c.points);
     EXPECT_NEAR(p.length(), c.length, 1e-3f) << c.points.size() << " points";
     Vec3 mid = p.evaluate(0.5f);
@@ -52,8 +56,8 @@ TEST(SplinePath, PassesThroughItsPointsAtEvenSpeed) {
   SplinePath& p = makePath(t, {}, {{0, 0, 0}, {4, 0, 1}, {5, 0, 6}, {0, 0, 9}});
   EXPECT_EQ(p.evaluate(0), (Vec3{0, 0, 0}));
   EXPECT_EQ(p.evaluate(1), (Vec3{0, 0, 9}));
-  EXPECT_GT(p.length(), distance({0, 0, 0}, {4, 0, 1}) + distance({4, 0, 1}, {5, 0, 6}) +
-                            distance({5, 0, 6}, {0, 0, 9}) - 1e-3f);
+  EXPECT_GT(p.length(),
+            distance({0, 0, 0}, {4, 0, 1}) + distance({4, 0, 1}, {5, 0, 6}) + distance({5, 0, 6}, {0, 0, 9}) - 1e-3f);
   float nearest = INFINITY;
   for (int k = 0; k <= 1000; ++k) nearest = std::min(nearest, distance(p.evaluate(k / 1000.0f), {5, 0, 6}));
   EXPECT_LT(nearest, 0.02f) << "the curve goes through the control points";

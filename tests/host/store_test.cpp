@@ -4,8 +4,8 @@
 #include "tests/host/save_folder.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +20,6 @@
 namespace fs = std::filesystem;
 using namespace tt;
 using namespace tt::test;
-
 
 TEST_F(SaveFolder, FreshStoreReadsTheDefaultsOfEachRead) {
   for (int backend = 0; backend < 2; ++backend) {
@@ -40,7 +39,12 @@ TEST(Store, KeyReadAsAnotherTypeYieldsTheDefault) {
   s.setInt("i", 5);
   s.setFloat("f", 1.5f);
   s.setString("s", "True");
-  struct Case { const char* key; int32_t i; float f; std::string str; };
+  struct Case {
+    const char* key;
+    int32_t i;
+    float f;
+    std::string str;
+  };
   for (const Case& c : {Case{"i", 5, -1.0f, "d"}, Case{"f", -1, 1.5f, "d"}, Case{"s", -1, -1.0f, "True"}}) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(s.getInt(c.key, -1), c.i);
@@ -112,7 +116,7 @@ TEST(Store, FlushCommitsAFramesChangesInOneTransactionAndRetriesAfterAFailure) {
   failing = false;
   s.setFloat("3Spendamount", 2);
   s.setString("3Unlocked", "True");  // deleted, then written again before anything landed
-  EXPECT_TRUE(s.flush());  // the failed frames' changes and the new ones land together
+  EXPECT_TRUE(s.flush());            // the failed frames' changes and the new ones land together
   ASSERT_EQ(commits.size(), 2u);
   EXPECT_EQ(commits[1], (Commit{{"totaldollar", 7}, {"3Spendamount", 2.0f}, {"3Unlocked", std::string("True")}}));
   EXPECT_FALSE(s.failing());
@@ -155,7 +159,10 @@ TEST_F(SaveFolder, ValuesSurviveCloseAndReopen) {
 
 TEST_F(SaveFolder, CreatesAMissingParentFolder) {
   path_ = (dir_ / "a" / "b" / "progress.db").string();
-  { Store s = open(); s.setInt("k", 1); }
+  {
+    Store s = open();
+    s.setInt("k", 1);
+  }
   EXPECT_EQ(open().getInt("k"), 1);
 }
 
@@ -198,22 +205,26 @@ TEST_F(SaveFolder, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
   };
   const Case cases[] = {
       {"garbage", [&] { writeBytes(path_, std::string(5000, '\x5a') + "not a database"); }},
-      {"truncated", [&] {
+      {"truncated",
+       [&] {
          makeGoodSave();
          std::string bytes = readBytes(path_);
          writeBytes(path_, bytes.substr(0, bytes.size() / 2));
        }},
       {"short header", [&] { writeBytes(path_, "SQLite format 3"); }},
       {"one byte", [&] { writeBytes(path_, "x"); }},
-      {"value changed outside the game", [&] {
+      {"value changed outside the game",
+       [&] {
          makeGoodSave();
          makeDatabase(path_, "UPDATE progress SET value = 'zzz' WHERE key = '7Name'");
        }},
       {"other program's database", [&] { makeDatabase(path_, "CREATE TABLE scores (name TEXT, points INT)"); }},
       {"other columns", [&] { makeDatabase(path_, "CREATE TABLE progress (key TEXT, amount INT)"); }},
-      {"unknown value type", [&] {
-         makeDatabase(path_, "CREATE TABLE progress (key TEXT PRIMARY KEY, type TEXT, value);"
-                             "INSERT INTO progress VALUES ('totaldollar', 'int', 'ten')");
+      {"unknown value type",
+       [&] {
+         makeDatabase(path_,
+                      "CREATE TABLE progress (key TEXT PRIMARY KEY, type TEXT, value);"
+                      "INSERT INTO progress VALUES ('totaldollar', 'int', 'ten')");
        }},
   };
   for (const Case& c : cases) {
@@ -362,7 +373,10 @@ TEST(BrowserSave, UnreadableSaveIsReportedKeptAsideAndAFreshStoreStarts) {
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
-  struct Case { const char* name; std::string text; };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
   const Case cases[] = {
       {"garbage", "{\"totaldollar\": 50}"},
       {"empty", ""},

@@ -15,16 +15,27 @@ struct Ticker : ComponentT<Ticker> {
   int ticks = 0;
   int pings = 0;
   std::vector<double> at;
-  void Tick() { ++ticks; at.push_back(time()); }
+  void Tick() {
+    ++ticks;
+    at.push_back(time());
+  }
   void Ping() { ++pings; }
-  void StopSelf() { ++ticks; if (ticks == 3) cancelInvoke("StopSelf"); }
+  void StopSelf() {
+    ++ticks;
+    if (ticks == 3) cancelInvoke("StopSelf");
+  }
   static void methods(MethodTable<Ticker>& m) {
-    m("Tick", &Ticker::Tick); m("Ping", &Ticker::Ping); m("StopSelf", &Ticker::StopSelf);
+    m("Tick", &Ticker::Tick);
+    m("Ping", &Ticker::Ping);
+    m("StopSelf", &Ticker::StopSelf);
   }
 };
 
 TEST(Timers, ShortPeriodsCatchUpWithinAFrame) {
-  struct Case { double period; int expected; };
+  struct Case {
+    double period;
+    int expected;
+  };
   for (Case c : {Case{0.005, 200}, Case{0.0005, 2000}, Case{0.1, 10}, Case{1.0 / 60, 60}}) {
     TestWorld t;
     auto& k = t.add<Ticker>(t.object("K"));
@@ -96,7 +107,10 @@ struct Rec : ComponentT<Rec> {
   std::vector<std::string>* out = nullptr;
   void A() { out->push_back("A"); }
   void B() { out->push_back("B"); }
-  static void methods(MethodTable<Rec>& m) { m("A", &Rec::A); m("B", &Rec::B); }
+  static void methods(MethodTable<Rec>& m) {
+    m("A", &Rec::A);
+    m("B", &Rec::B);
+  }
 };
 
 TEST(Timers, DueOrderWithTiesInScheduleOrder) {

@@ -21,7 +21,10 @@ struct Probe : ComponentT<Probe> {
   Ref<Probe> partner;
   std::vector<ObjectRef> targets;
   void fields(FieldVisitor& v) override {
-    v("value", value); v("target", target); v("partner", partner); v("targets", targets);
+    v("value", value);
+    v("target", target);
+    v("partner", partner);
+    v("targets", targets);
   }
   void note(const std::string& s) {
     if (auto* j = journal ? journal : cloneJournal) j->push_back(gameObject().name + ":" + s);
@@ -29,7 +32,10 @@ struct Probe : ComponentT<Probe> {
   void awake() override { note("awake"); }
   void onEnable() override { note("enable"); }
   void onDisable() override { note("disable"); }
-  void start() override { valueAtStart = value; note("start"); }
+  void start() override {
+    valueAtStart = value;
+    note("start");
+  }
   void update() override { note("update"); }
   void lateUpdate() override { note("late"); }
   void onDestroy() override { note("destroy"); }
@@ -235,7 +241,11 @@ struct Doomed : ComponentT<Doomed> {
 };
 
 TEST(Destroy, InsideAnyHookOfItsOwnObjectEndsItCleanlyOnce) {
-  struct Case { const char* when; bool viaClone; std::vector<std::string> hooks; };
+  struct Case {
+    const char* when;
+    bool viaClone;
+    std::vector<std::string> hooks;
+  };
   const Case cases[] = {
       {"awake", false, {"awake", "destroy"}},  // no enabled hook once its destroy is asked for
       {"awake", true, {"awake", "destroy"}},

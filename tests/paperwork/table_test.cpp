@@ -162,13 +162,12 @@ TEST_P(TableTake, TakesOnlyFirstStateSheetsAndOnlyWithRoom) {
   EXPECT_EQ(top->parent(), c.expectTaken > 0 ? s.player : s.pile);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TableTake,
-    ::testing::Values(TakeCase{"NotFirstStateOnTop", Paper::second_state, 0, 0},
-                      TakeCase{"FinishedProductOnTop", Paper::third_state, 0, 0},
-                      TakeCase{"PlayerAlreadyHoldsTwenty", Paper::first_state, 18, 0},
-                      TakeCase{"RoomForOne", Paper::first_state, 17, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TableTake,
+                         ::testing::Values(TakeCase{"NotFirstStateOnTop", Paper::second_state, 0, 0},
+                                           TakeCase{"FinishedProductOnTop", Paper::third_state, 0, 0},
+                                           TakeCase{"PlayerAlreadyHoldsTwenty", Paper::first_state, 18, 0},
+                                           TakeCase{"RoomForOne", Paper::first_state, 17, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Table, TakingTheOnlyFreshSheetKeepsAddvalueAtZero) {
   TableScene s;

@@ -96,7 +96,7 @@ TEST_F(DigitalLab, ChairAngleGivesTheFacing) {
     ASSERT_TRUE(w.advanceUntil([&] { return t.isCustomerSit; }, 1)) << chair;
     EXPECT_FALSE(c.anim->getBool("isWalking"));
     EXPECT_EQ(o.parent(), &r);  // placed under the table's grandparent
-    w.advance(1.3);              // the longest turn, 170 degrees, takes 1.13 s
+    w.advance(1.3);             // the longest turn, 170 degrees, takes 1.13 s
     EXPECT_NEAR(heading(o) == 360 ? 0 : heading(o), facing, 1e-3f) << chair;
   }
 }

@@ -178,8 +178,8 @@ TEST_F(GameRoom, ChairTagGivesTheFacingAndTableTagTheGame) {
     float facing;  // heading reached, 0..360
   };
   const Case cases[] = {
-      {"CarGame", "Cube-90", "Playing", true, 270},   {"DancingGame", "Cube90", "Dancing", true, 90},
-      {"HitGame", "Cube0", "Hit", true, 359},          {"TableGame", "Sofa", "TableGame", true, 0},
+      {"CarGame", "Cube-90", "Playing", true, 270}, {"DancingGame", "Cube90", "Dancing", true, 90},
+      {"HitGame", "Cube0", "Hit", true, 359},       {"TableGame", "Sofa", "TableGame", true, 0},
       {"Lounge", "Cube90", "isWalking", false, 90},
   };
   for (const Case& cs : cases) {
@@ -223,7 +223,10 @@ TEST_F(GameRoom, ScreenShowsThePicturesAndEndsOnPictureTwoAfterAnEarlyExit) {
     auto shown = [&] {
       int s = -1, n = 0;
       for (int i = 0; i < 3; ++i)
-        if (screen.gamingsprite[i]->activeSelf()) { s = i; ++n; }
+        if (screen.gamingsprite[i]->activeSelf()) {
+          s = i;
+          ++n;
+        }
       return n > 1 ? 99 : s;
     };
     GameObject& o = w.object("Customer", &k.root, {3, 0, 0});

@@ -28,8 +28,7 @@ class RoomKit {
 
   // A table object under `parent` (the room by default) with its chair at the table's place.
   template <class Table>
-  Table& table(Vec3 pos, const std::string& chairTag = "Untagged", float chairYaw = 0,
-               GameObject* parent = nullptr) {
+  Table& table(Vec3 pos, const std::string& chairTag = "Untagged", float chairYaw = 0, GameObject* parent = nullptr) {
     GameObject& t = tw.object("Table", parent ? parent : &root, pos);
     GameObject& chair = tw.object("Chair", &t);
     chair.tag = chairTag;

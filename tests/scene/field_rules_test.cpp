@@ -16,7 +16,8 @@ namespace {
 // One object "A" under "Town" with one component, plus a template "Cash" to point at.
 std::string sceneWith(const std::string& component) {
   return R"({"templates": [{"name": "Cash"}],
-             "objects": [{"name": "Town", "children": [{"name": "A", "components": [)" + component + "]}]}]}";
+             "objects": [{"name": "Town", "children": [{"name": "A", "components": [)" +
+         component + "]}]}]}";
 }
 
 struct Refused {
@@ -67,14 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/children/0/components/0/newpassengerrequired",
                 "newpassengerrequired must be from 0 to 100 (found -1)"},
         Refused{"seats", sceneWith(R"({"type": "Bus3", "passengersseats": 101})"),
-                "/objects/0/children/0/components/0/passengersseats", "passengersseats must be from 0 to 100 (found 101)"},
+                "/objects/0/children/0/components/0/passengersseats",
+                "passengersseats must be from 0 to 100 (found 101)"},
         Refused{"eatingForever", sceneWith(R"({"type": "customerRoom2", "eatingTime": 1e7})"),
                 "/objects/0/children/0/components/0/eatingTime", "eatingTime must be from 0 to 3600 (found 10000000)"},
         Refused{"negativeDuration", sceneWith(R"({"type": "Playermanager", "cashCollectAnimDuration": -0.5})"),
                 "/objects/0/children/0/components/0/cashCollectAnimDuration",
                 "cashCollectAnimDuration must be from 0 to 3600 (found -0.5)"},
         Refused{"priceNeverPaid", sceneWith(R"({"type": "Simple_Buypoints", "purchaseAmount": 0})"),
-                "/objects/0/children/0/components/0/purchaseAmount", "purchaseAmount must be from 1 to 1000000000 (found 0)"},
+                "/objects/0/children/0/components/0/purchaseAmount",
+                "purchaseAmount must be from 1 to 1000000000 (found 0)"},
         Refused{"stagePrice", sceneWith(R"({"type": "BusStops", "purchaseAmount": [40, -3]})"),
                 "/objects/0/children/0/components/0/purchaseAmount/1",
                 "purchaseAmount must be from 1 to 1000000000 (found -3)"},
@@ -86,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/children/0/components/0/speed", "speed must be from 0 to 100 (found 1000000000)"},
         Refused{"followBackward", sceneWith(R"({"type": "SplineFollower", "followSpeed": -1})"),
                 "/objects/0/children/0/components/0/followSpeed", "followSpeed must be from 0 to 100 (found -1)"},
-        Refused{"busSpeed", sceneWith(R"({"type": "Bus", "speed": 100.5})"),
-                "/objects/0/children/0/components/0/speed", "speed must be from 0 to 100 (found 100.5)"}),
+        Refused{"busSpeed", sceneWith(R"({"type": "Bus", "speed": 100.5})"), "/objects/0/children/0/components/0/speed",
+                "speed must be from 0 to 100 (found 100.5)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldRules, AcceptTheEdgesOfEachRangeAndTemplatesThatAreNotAncestors) {

@@ -85,25 +85,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "/objects/0/position", "3"},
         BadCase{"unknownType", R"({"objects": [{"name": "A", "components": [{"type": "BoxColider"}]}]})",
                 "/objects/0/components/0/type", "did you mean \"BoxCollider\""},
-        BadCase{"unknownField", R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider", "sise": [1,1,1]}]}]})",
+        BadCase{"unknownField",
+                R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider", "sise": [1,1,1]}]}]})",
                 "/objects/0/components/0/sise", "did you mean \"size\""},
-        BadCase{"unknownTag", R"({"objects": [{"name": "A", "tag": "Mony"}]})", "/objects/0/tag", "did you mean \"Money\""},
-        BadCase{"unknownShape", R"({"objects": [{"name": "A", "components": [{"type": "Visual", "shape": "cylnder"}]}]})",
+        BadCase{"unknownTag", R"({"objects": [{"name": "A", "tag": "Mony"}]})", "/objects/0/tag",
+                "did you mean \"Money\""},
+        BadCase{"unknownShape",
+                R"({"objects": [{"name": "A", "components": [{"type": "Visual", "shape": "cylnder"}]}]})",
                 "/objects/0/components/0/shape", "unknown shape \"cylnder\"; did you mean \"cylinder\""},
-        BadCase{"unknownVisualKind", R"({"objects": [{"name": "A", "components": [{"type": "Visual", "kind": "moeny"}]}]})",
+        BadCase{"unknownVisualKind",
+                R"({"objects": [{"name": "A", "components": [{"type": "Visual", "kind": "moeny"}]}]})",
                 "/objects/0/components/0/kind", "did you mean \"money\""},
-        BadCase{"dangling", R"({"objects": [{"name": "A", "components": [{"type": "SplineFollower", "path": "/Nowhere"}]}]})",
+        BadCase{"dangling",
+                R"({"objects": [{"name": "A", "components": [{"type": "SplineFollower", "path": "/Nowhere"}]}]})",
                 "/objects/0/components/0/path", "dangling reference"},
-        BadCase{"danglingRelative", R"({"objects": [{"name": "A", "children": [{"name": "Path"}], "components": [{"type": "SplineFollower", "path": "./Pth"}]}]})",
-                "/objects/0/components/0/path", "did you mean \"Path\""},
-        BadCase{"danglingAbsolute", R"({"objects": [{"name": "A", "children": [{"name": "Path"}], "components": [{"type": "SplineFollower", "path": "/A/Pth"}]}]})",
-                "/objects/0/components/0/path", "did you mean \"Path\""},
-        BadCase{"ambiguousName", R"({"objects": [{"name": "A", "children": [{"name": "P"}, {"name": "P"}], "components": [{"type": "SplineFollower", "path": "./P"}]}]})",
-                "/objects/0/components/0/path", "two children named \"P\""},
-        BadCase{"wrongComponent", R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider"}, {"type": "SplineFollower", "path": "/A"}]}]})",
-                "/objects/0/components/1/path", "has no SplinePath (it has BoxCollider, SplineFollower)"},
-        BadCase{"intRange", R"({"objects": [{"name": "A", "components": [{"type": "Animator", "enabled": true}, {"type": "Camera", "fieldOfView": "wide"}]}]})",
-                "/objects/0/components/1/fieldOfView", "expected a number"},
+        BadCase{
+            "danglingRelative",
+            R"({"objects": [{"name": "A", "children": [{"name": "Path"}], "components": [{"type": "SplineFollower", "path": "./Pth"}]}]})",
+            "/objects/0/components/0/path", "did you mean \"Path\""},
+        BadCase{
+            "danglingAbsolute",
+            R"({"objects": [{"name": "A", "children": [{"name": "Path"}], "components": [{"type": "SplineFollower", "path": "/A/Pth"}]}]})",
+            "/objects/0/components/0/path", "did you mean \"Path\""},
+        BadCase{
+            "ambiguousName",
+            R"({"objects": [{"name": "A", "children": [{"name": "P"}, {"name": "P"}], "components": [{"type": "SplineFollower", "path": "./P"}]}]})",
+            "/objects/0/components/0/path", "two children named \"P\""},
+        BadCase{
+            "wrongComponent",
+            R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider"}, {"type": "SplineFollower", "path": "/A"}]}]})",
+            "/objects/0/components/1/path", "has no SplinePath (it has BoxCollider, SplineFollower)"},
+        BadCase{
+            "intRange",
+            R"({"objects": [{"name": "A", "components": [{"type": "Animator", "enabled": true}, {"type": "Camera", "fieldOfView": "wide"}]}]})",
+            "/objects/0/components/1/fieldOfView", "expected a number"},
         BadCase{"hugeNumber", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})", "/", "overflow"},
         BadCase{"notObject", R"([1, 2])", "/", "expected an object"},
         BadCase{"noName", R"({"objects": [{"tag": "Money"}]})", "/objects/0/name", "non-empty name"}),
@@ -114,7 +129,8 @@ TEST(SceneLoader, ReportsEveryErrorOfAFileAtOnce) {
   SceneLoadResult r = loadScene(w, R"({"objects": [
       {"name": "A", "tag": "Mony"},
       {"name": "B", "components": [{"type": "Nope"}]},
-      {"name": "C", "position": "here"}]})", "many.json");
+      {"name": "C", "position": "here"}]})",
+                                "many.json");
   EXPECT_EQ(r.errors.size(), 3u);
 }
 
@@ -134,7 +150,9 @@ TEST(SceneLoader, CreationHooksRunOnlyAfterEveryFieldIsSet) {
   World w;
   // A collider registers with physics at creation; its size must already be the scene's.
   ASSERT_TRUE(loadScene(w, R"({"objects": [{"name": "A", "components": [
-      {"type": "BoxCollider", "size": [4, 4, 4]}]}]})", "a.json").ok());
+      {"type": "BoxCollider", "size": [4, 4, 4]}]}]})",
+                        "a.json")
+                  .ok());
   EXPECT_EQ(w.physics().colliders().size(), 1u);
   EXPECT_EQ(w.findPath("/A")->getComponent<BoxCollider>()->worldBounds().max.x, 2.0f);
 }

@@ -125,13 +125,15 @@ std::vector<Sale> sales(World& w) {
     single(o, o.getComponent<Disscusion_buypoints>());
     if (auto* b = o.getComponent<Buypoints>()) {
       std::string key = prefixKey("Currentobject", b->unlockobject);
-      out.push_back({w.pathOf(o), [key](const Store& s) { return s.getInt(key, 0) == Buypoints::kFinalStage; },
-                     {b->objecttounlock.back()}, o.ref()});
+      out.push_back({w.pathOf(o),
+                     [key](const Store& s) { return s.getInt(key, 0) == Buypoints::kFinalStage; },
+                     {b->objecttounlock.back()},
+                     o.ref()});
     }
     if (auto* b = o.getComponent<BusStops>()) {
       std::string key = prefixKey("Currentobject", b->unlockobject);
-      out.push_back({w.pathOf(o), [key](const Store& s) { return s.getInt(key, 0) == BusStops::kFinalStage; },
-                     {}, b->buypoint});
+      out.push_back(
+          {w.pathOf(o), [key](const Store& s) { return s.getInt(key, 0) == BusStops::kFinalStage; }, {}, b->buypoint});
     }
   });
   return out;
@@ -153,7 +155,10 @@ TEST(Town, EveryBuyPointSellsAndARestartKeepsWhatWasBought) {
     const Sale* next = nullptr;
     for (const Sale& s : all) {
       GameObject* z = s.zone.get();
-      if (!s.sold(tw.store()) && z && z->activeInHierarchy()) { next = &s; break; }
+      if (!s.sold(tw.store()) && z && z->activeInHierarchy()) {
+        next = &s;
+        break;
+      }
     }
     if (!next) break;
     player->setPosition(away);

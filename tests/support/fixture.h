@@ -31,7 +31,8 @@ class TestWorld {
     for (long i = 0; i < n; ++i) frame();
   }
   // Runs frames until pred() holds or `limit` seconds pass; returns whether it held.
-  template <class Pred> bool advanceUntil(Pred pred, double limit) {
+  template <class Pred>
+  bool advanceUntil(Pred pred, double limit) {
     long n = std::lround(limit / kFrame);
     for (long i = 0; i < n; ++i) {
       if (pred()) return true;
@@ -48,7 +49,10 @@ class TestWorld {
   GameObject& templ(const std::string& name, GameObject* parent = nullptr) {
     return world_->createTemplate(name, parent);
   }
-  template <class T> T& add(GameObject& o) { return world_->addComponent<T>(o); }
+  template <class T>
+  T& add(GameObject& o) {
+    return world_->addComponent<T>(o);
+  }
 
   // A static solid floor of the given half extents, top face at y = 0.
   GameObject& floor(float halfX = 50, float halfZ = 50);
