@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/parse_number.h"
 #include "app/sim_args.h"
 #include "app/sim_report.h"
 #include "app/sim_run.h"
@@ -17,22 +18,6 @@
 namespace tt::app {
 
 namespace {
-
-bool parseNumber(const std::string& text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == '\0' && std::isfinite(out);
-}
-
-bool parseSeed(const std::string& text, uint64_t& out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-  if (errno || !end || *end != '\0') return false;
-  out = v;
-  return true;
-}
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -75,7 +60,7 @@ bool parseSimArgs(int argc, char** argv, SimArgs& out, std::string& error) {
       }
     } else if (a == "--seed") {
       if (!value(v)) return false;
-      if (!parseSeed(v, out.seed)) {
+      if (!parseWhole(v, out.seed)) {
         error = "--seed: expected a non-negative whole number, got '" + v + "'";
         return false;
       }

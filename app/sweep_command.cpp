@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/commands.h"
+#include "app/parse_number.h"
 #include "app/sim_report.h"
 #include "app/sweep.h"
 
@@ -24,21 +25,8 @@ const char* kSweepUsage =
     "  Plays the scene with the autopilot once per seed and price scale, --jobs at a time (default:\n"
     "  the machine's cores), and writes one row per run (CSV to stdout unless --csv or --json).\n";
 
-bool positive(const std::string& text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == '\0' && std::isfinite(out) && out > 0;
-}
-
-bool whole(const std::string& text, uint64_t& out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-  if (errno || !end || *end != '\0') return false;
-  out = v;
-  return true;
-}
+// A number above 0.
+bool positive(const std::string& text, double& out) { return parseNumber(text, out) && out > 0; }
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> out;
@@ -57,8 +45,9 @@ bool parseSeeds(const std::string& text, std::vector<uint64_t>& seeds, std::stri
   for (const std::string& part : split(text)) {
     size_t dash = part.find('-');
     uint64_t a, b;
-    if (dash == std::string::npos ? whole(part, a) && (b = a, true)
-                                  : whole(part.substr(0, dash), a) && whole(part.substr(dash + 1), b) && a <= b) {
+    if (dash == std::string::npos
+            ? parseWhole(part, a) && (b = a, true)
+            : parseWhole(part.substr(0, dash), a) && parseWhole(part.substr(dash + 1), b) && a <= b) {
       if (b - a >= 100000) {
         error = "--seeds: " + part + " is more than 100000 runs";
         return false;
@@ -104,7 +93,7 @@ int runSweep(int argc, char** argv) {
       if (positive(v, d)) seconds = d;
       else error = "--seconds: expected a positive number of simulated seconds, got '" + v + "'";
     } else if (a == "--jobs") {
-      if (whole(v, n) && n >= 1 && n <= 1024) jobs = int(n);
+      if (parseWhole(v, n) && n >= 1 && n <= 1024) jobs = int(n);
       else error = "--jobs: expected a whole number from 1 to 1024, got '" + v + "'";
     } else if (a == "--price-scale") {
       scales.clear();

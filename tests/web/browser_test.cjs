@@ -7,9 +7,9 @@
 // far area on the test page and catches the camera's glide to it (a screenshot for the docs).
 "use strict";
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
 const { chromium } = require("playwright-core");
+const { serve } = require("./static_server.cjs");
 
 const PHONE = { width: 390, height: 844, ratio: 2 };  // a phone held upright, in CSS pixels
 
@@ -28,26 +28,6 @@ function options() {
   return o;
 }
 
-// A plain static server for the build folder, on a free port of 127.0.0.1.
-function serve(dir) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-    ".data": "application/octet-stream", ".webmanifest": "application/manifest+json", ".png": "image/png" };
-  const root = path.resolve(dir);
-  const server = http.createServer((req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.resolve(root, rel);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    // A "new build" without building: the service worker's build stamp changes.
-    if (rel === "sw.js" && server.newBuild) res.end(fs.readFileSync(file, "utf8").replace(/const BUILD = "/, "$&new-"));
-    else fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
-    resolve({ server, url: `http://127.0.0.1:${server.address().port}/` })));
-}
 
 const state = (page) => page.evaluate(() => window.ticketTown.state());
 

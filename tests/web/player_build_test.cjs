@@ -3,9 +3,9 @@
 //   node player_build_test.cjs --web DIR --out DIR --chromium PATH
 "use strict";
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
 const { chromium } = require("playwright-core");
+const { serve } = require("./static_server.cjs");
 
 function options() {
   const o = {};
@@ -16,25 +16,6 @@ function options() {
   }
   for (const k of ["web", "out", "chromium"]) if (!o[k]) throw new Error("missing --" + k);
   return o;
-}
-
-// A plain static server for the build folder, on a free port of 127.0.0.1.
-function serve(dir) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-    ".data": "application/octet-stream", ".webmanifest": "application/manifest+json", ".png": "image/png" };
-  const root = path.resolve(dir);
-  const server = http.createServer((req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.resolve(root, rel);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
-    resolve({ server, url: `http://127.0.0.1:${server.address().port}/` })));
 }
 
 function check(ok, what, detail) {
