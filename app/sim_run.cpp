@@ -33,53 +33,55 @@ void forEachObject(World& w, const std::function<void(GameObject&)>& fn) {
 }
 
 SimRun::SimRun(SimConfig config) {
-  WorldOptions opts;
+  SessionOptions opts;
   opts.seed = config.seed;
+  opts.scenePath = config.scene.empty() ? defaultScenePath() : config.scene;
   if (!config.savePath.empty()) {
     OpenedSave save = openSave(config.savePath);
     if (!save.backend) {
       errors_.push_back(config.savePath + ": cannot open the save: " + save.error);
-      world_ = std::make_unique<World>();
       return;
     }
     opts.storeBackend = std::move(save.backend);
     storeWarning_ = std::move(save.warning);
   }
-  world_ = std::make_unique<World>(std::move(opts));
-  // The store reports each write before it lands; wrapping it keeps the old value at hand.
-  Store& store = world_->store();
-  store.onWrite = [this](std::string_view key, const StoreValue& v) {
-    storeWritten(key, v);
-    writing_ = &v;
-    world_->emit(WorldEvent::StoreWrite, key);
-    writing_ = nullptr;
+  opts.beforeLoad = [this](World& w) {
+    // The store reports each write before it lands; wrapping it keeps the old value at hand.
+    w.store().onWrite = [this, &w](std::string_view key, const StoreValue& v) {
+      storeWritten(key, v);
+      writing_ = &v;
+      w.emit(WorldEvent::StoreWrite, key);
+      writing_ = nullptr;
+    };
+    w.addEventListener([this](const WorldEvent& e) {
+      if (onEvent) onEvent(e);
+    });
+    w.log().echo = [&w](std::string_view line) { w.emit(WorldEvent::LogLine, line); };
   };
-  world_->addEventListener([this](const WorldEvent& e) {
-    if (onEvent) onEvent(e);
-  });
-  world_->log().echo = [this](std::string_view line) { world_->emit(WorldEvent::LogLine, line); };
-
-  std::string scene = config.scene.empty() ? defaultScenePath() : config.scene;
-  SceneLoadResult r = loadSceneFile(*world_, scene);
-  for (const auto& e : r.errors) errors_.push_back(e.text());
-  if (!ok()) return;
+  if (!session_.open(std::move(opts))) {
+    errors_ = session_.errors();
+    return;
+  }
   indexBuyPoints();
-  if (config.autopilot) autopilot_ = std::make_unique<Autopilot>(*world_);
+  if (config.autopilot) {
+    autopilot_ = std::make_unique<Autopilot>(world());
+    session_.beforeStep = [this] { autopilot_->beforeFrame(); };
+  }
   stats_.wallet.push_back({0, wallet()});
 }
 
 SimRun::~SimRun() = default;
 
-int32_t SimRun::wallet() const { return world_->store().getInt(kWalletKey, 0); }
+int32_t SimRun::wallet() const { return world().store().getInt(kWalletKey, 0); }
 
 void SimRun::indexBuyPoints() {
   // Runs before any start hook, so the owed amounts are still the scene's prices.
-  forEachObject(*world_, [&](GameObject& o) {
+  forEachObject(world(), [&](GameObject& o) {
     for (ComponentId cid : o.componentIds()) {
-      Component* c = world_->get(cid);
+      Component* c = world().get(cid);
       auto* zone = dynamic_cast<SpendZone*>(c);
       if (!zone) continue;
-      std::string what = std::string(c->typeName()) + " " + world_->pathOf(o);
+      std::string what = std::string(c->typeName()) + " " + world().pathOf(o);
       for (const Sale& sale : zone->sales())
         sellable_.push_back({sale.label.empty() ? what : what + " " + sale.label, sale.key, sale.stage, sale.owedKey,
                              sale.scenePrice, sale.price, 0});
@@ -89,12 +91,12 @@ void SimRun::indexBuyPoints() {
 }
 
 bool SimRun::sold(const Sellable& s) const {
-  const Store& store = world_->store();
+  const Store& store = world().store();
   return s.stage == 0 ? store.hasKey(s.key) : store.getInt(s.key, 0) >= s.stage;
 }
 
 int64_t SimRun::paidSoFar(const Sellable& s) const {
-  const Store& store = world_->store();
+  const Store& store = world().store();
   // A stage is paid into only while it is the current one; later stages start from their price.
   if (s.stage > 0 && store.getInt(s.key, 0) != s.stage - 1) return 0;
   if (s.owedKey.empty()) return 0;
@@ -124,7 +126,7 @@ int64_t SimRun::paidIn() const {
 }
 
 void SimRun::storeWritten(std::string_view key, const StoreValue& v) {
-  Store& store = world_->store();
+  Store& store = world().store();
   if (key == kWalletKey) {
     if (const int32_t* now = std::get_if<int32_t>(&v)) {
       int64_t delta = int64_t(*now) - store.getInt(kWalletKey, 0);
@@ -139,7 +141,7 @@ void SimRun::storeWritten(std::string_view key, const StoreValue& v) {
     if (s.key != key) continue;
     bool bought = s.stage == 0 ? newFlag : counter && before < s.stage && *counter >= s.stage;
     if (!bought) continue;
-    Purchase p{world_->time(), std::string(key), s.what, s.price};
+    Purchase p{world().time(), std::string(key), s.what, s.price};
     stats_.purchases.push_back(p);
     if (onPurchase) onPurchase(p);
   }
@@ -149,16 +151,16 @@ void SimRun::census() {
   // An object that no longer resolves has left: customers go after paying, buses after pulling
   // out full.
   for (auto it = tracked_.begin(); it != tracked_.end();) {
-    if (world_->get(it->second.id)) {
+    if (world().get(it->second.id)) {
       ++it;
       continue;
     }
     ++(*it->second.counter)[it->second.area];
     it = tracked_.erase(it);
   }
-  world_->forEachActiveInScene([&](GameObject& o) {
+  world().forEachActiveInScene([&](GameObject& o) {
     for (ComponentId cid : o.componentIds()) {
-      Kind k = kinds_.of(world_->get(cid));
+      Kind k = kinds_.of(world().get(cid));
       if (const char* area = areaOf(k))
         tracked_.try_emplace(o.id().key(), Tracked{o.id(), isBus(k) ? &stats_.dispatched : &stats_.served, area});
     }
@@ -167,13 +169,12 @@ void SimRun::census() {
 }
 
 void SimRun::frame() {
-  if (autopilot_) autopilot_->beforeFrame();
-  world_->step(kFrame);
+  session_.stepOnce();
   if (++framesSinceCensus_ >= kCensusFrames) {
     framesSinceCensus_ = 0;
     census();
   }
-  double t = world_->time();
+  double t = world().time();
   if (std::floor(t) > std::floor(t - kFrame)) stats_.wallet.push_back({t, wallet()});
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/scene_kinds.h"
+#include "app/session.h"
 #include "host/handles.h"
 #include "host/store.h"
 #include "host/world.h"
@@ -43,9 +44,9 @@ struct SimStats {
 
 class SimRun {
  public:
-  static constexpr double kFrame = 1.0 / 60.0;
+  static constexpr double kFrame = GameSession::kStep;
 
-  // Loads the scene; on failure errors() says why and the run must not be stepped.
+  // Loads the scene; on failure errors() says why, and the run must not be stepped or looked into.
   explicit SimRun(SimConfig config);
   ~SimRun();
   SimRun(const SimRun&) = delete;
@@ -61,12 +62,13 @@ class SimRun {
   // Runs round(seconds * 60) frames; `each` (optional) runs after every frame.
   void run(double seconds, const std::function<void()>& each = {});
 
-  World& world() { return *world_; }
-  const Store& store() const { return world_->store(); }
+  World& world() { return session_.world(); }
+  const World& world() const { return session_.world(); }
+  const Store& store() const { return session_.world().store(); }
   Autopilot* autopilot() { return autopilot_.get(); }
   const SimStats& stats() const { return stats_; }
   int32_t wallet() const;
-  double time() const { return world_->time(); }
+  double time() const { return session_.world().time(); }
 
   // Everything the scene sells: each single-object buy point, each stage of a staged buy point
   // and each bus stop upgrade; and what of it is not bought yet.
@@ -102,7 +104,7 @@ class SimRun {
   void storeWritten(std::string_view key, const StoreValue& v);
   void census();
 
-  std::unique_ptr<World> world_;
+  GameSession session_;  // the town itself, stepped one fixed step per frame
   std::unique_ptr<Autopilot> autopilot_;
   std::vector<std::string> errors_;
   std::string storeWarning_;

@@ -45,8 +45,8 @@ sources=()
 for dir in host core buypoints busline paperwork rooms scene app/render app/web; do
   sources+=("$root/$dir"/*.cpp)
 done
-# The town reader, shared with the autopilot, drives the on-screen guide.
-sources+=("$root/app/next_step.cpp" "$root/app/scene_kinds.cpp")
+# The runner of a town, and the town reader (shared with the autopilot) that drives the guide.
+sources+=("$root/app/next_step.cpp" "$root/app/scene_kinds.cpp" "$root/app/session.cpp")
 # Test-only hooks live in this one file; a player's build leaves it out.
 probe="$root/app/web/probe.cpp"
 if [[ $hooks == 0 ]]; then

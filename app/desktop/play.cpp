@@ -19,7 +19,7 @@
 #include "app/open_save.h"
 #include "app/render/presentation.h"
 #include "app/render/renderer.h"
-#include "app/render/session.h"
+#include "app/session.h"
 #include "app/render/settings_panel.h"
 #include "app/render/sound.h"
 #include "app/render/thumb_stick.h"

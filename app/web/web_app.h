@@ -6,7 +6,7 @@
 
 #include "app/render/presentation.h"
 #include "app/render/renderer.h"
-#include "app/render/session.h"
+#include "app/session.h"
 #include "app/render/sound.h"
 #include "app/render/thumb_stick.h"
 #include "app/web/frame_stats.h"

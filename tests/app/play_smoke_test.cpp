@@ -14,7 +14,7 @@
 #include "app/render/crowd.h"
 #include "app/render/fills.h"
 #include "app/render/props.h"
-#include "app/render/session.h"
+#include "app/session.h"
 #include "app/render/settings_panel.h"
 #include "app/render/thumb_stick.h"
 #include "busline/bus_stop.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/render/save_notice.h"
-#include "app/render/session.h"
+#include "app/session.h"
 #include "host/store.h"
 #include "tests/app/run_program.h"
 

@@ -1,4 +1,4 @@
-#include "app/render/session.h"
+#include "app/session.h"
 
 #include <algorithm>
 
@@ -22,6 +22,7 @@ bool GameSession::open(SessionOptions options) {
   wo.platform = options.platform;
   wo.storeBackend = std::move(options.storeBackend);
   auto world = std::make_unique<World>(std::move(wo));
+  if (options.beforeLoad) options.beforeLoad(*world);
   SceneLoadResult r = loadSceneFile(*world, options.scenePath);
   if (!r.ok()) {
     for (const auto& e : r.errors) errors_.push_back(e.text());

@@ -1,6 +1,6 @@
-// One running game for a front end (desktop window or browser page): the loaded scene, its
-// progress store, fixed 1/60 s steps driven by real frame time, the joystick, and small probes
-// the tests read.
+// One running game: the loaded scene, its progress store, fixed 1/60 s steps (driven by real frame
+// time in the window and the page, one per frame in the sim), the joystick, and small probes the
+// tests read. The window, the page and the headless sim all run their town through it.
 #pragma once
 #include <functional>
 #include <memory>
@@ -17,6 +17,8 @@ struct SessionOptions {
   std::unique_ptr<StoreBackend> storeBackend;  // null: in memory (nothing survives the run)
   Platform platform = Platform::Desktop;
   uint64_t seed = 1;
+  // Runs on the new world before the scene loads, so that a tracer sees the loading's writes too.
+  std::function<void(World&)> beforeLoad = nullptr;
 };
 
 class GameSession {
