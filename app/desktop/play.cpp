@@ -19,10 +19,10 @@
 #include "app/open_save.h"
 #include "app/render/presentation.h"
 #include "app/render/renderer.h"
-#include "app/session.h"
 #include "app/render/settings_panel.h"
 #include "app/render/sound.h"
 #include "app/render/thumb_stick.h"
+#include "app/session.h"
 #include "host/store.h"
 
 namespace tt::app {

@@ -6,9 +6,9 @@
 
 #include "app/render/presentation.h"
 #include "app/render/renderer.h"
-#include "app/session.h"
 #include "app/render/sound.h"
 #include "app/render/thumb_stick.h"
+#include "app/session.h"
 #include "app/web/frame_stats.h"
 
 namespace tt::app {
