@@ -118,18 +118,18 @@ bool scaledScenes(const std::string& scene, const std::vector<double>& scales, c
   return true;
 }
 
-std::vector<SweepRow> runSweep(const std::vector<SweepRunSpec>& specs, double seconds, int jobs,
+std::vector<SweepRow> runSweep(const std::vector<SweepPlan>& plans, double seconds, int jobs,
                                const std::function<void(size_t)>& done) {
-  std::vector<SweepRow> rows(specs.size());
+  std::vector<SweepRow> rows(plans.size());
   std::atomic<size_t> next{0};
   std::mutex lock;
   size_t finished = 0;
   // Each thread takes the next run and owns its world from start to end: worlds share nothing.
   auto worker = [&] {
-    for (size_t i = next++; i < specs.size(); i = next++) {
+    for (size_t i = next++; i < plans.size(); i = next++) {
       SweepRow& row = rows[i];
-      row.spec = specs[i];
-      SimRun run({specs[i].scene, specs[i].seed, true, ""});
+      row.plan = plans[i];
+      SimRun run({plans[i].scene, plans[i].seed, true, ""});
       if (!run.ok()) {
         row.error = run.errors().front();
       } else {
@@ -146,7 +146,7 @@ std::vector<SweepRow> runSweep(const std::vector<SweepRunSpec>& specs, double se
       if (done) done(finished);
     }
   };
-  int n = std::max(1, std::min<int>(jobs, int(specs.size())));
+  int n = std::max(1, std::min<int>(jobs, int(plans.size())));
   std::vector<std::thread> threads;
   for (int t = 1; t < n; ++t) threads.emplace_back(worker);
   worker();
@@ -169,9 +169,9 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
       if (!times.empty()) times.push_back(' ');
       times.append(p.key).append("@").append(number(p.time));
     }
-    out.append(csvField(r.spec.source));
+    out.append(csvField(r.plan.source));
     for (const std::string& v :
-         {csvField(r.spec.variant), std::to_string(r.spec.seed), std::to_string(r.wallet), std::to_string(r.collected),
+         {csvField(r.plan.variant), std::to_string(r.plan.seed), std::to_string(r.wallet), std::to_string(r.collected),
           std::to_string(r.spent), std::to_string(r.purchases.size()), csvField(times)})
       field(v);
     for (const std::string& a : areas) {
@@ -189,8 +189,8 @@ std::string sweepJson(const std::vector<SweepRow>& rows) {
   for (const SweepRow& r : rows) {
     json purchases = json::array();
     for (const Purchase& p : r.purchases) purchases.push_back({{"time", p.time}, {"key", p.key}, {"what", p.what}});
-    json row = {{"scene", r.spec.source}, {"variant", r.spec.variant}, {"priceScale", r.spec.priceScale},
-                {"seed", r.spec.seed},    {"wallet", r.wallet},        {"collected", r.collected},
+    json row = {{"scene", r.plan.source}, {"variant", r.plan.variant}, {"priceScale", r.plan.priceScale},
+                {"seed", r.plan.seed},    {"wallet", r.wallet},        {"collected", r.collected},
                 {"spent", r.spent},       {"purchases", purchases},    {"served", r.served}};
     if (!r.error.empty()) row["error"] = r.error;
     all.push_back(row);
@@ -214,7 +214,7 @@ std::string sweepSvg(const std::vector<SweepRow>& rows, double seconds) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const SweepRow& r = rows[i];
     double y = top + lineH * double(i) + lineH / 2;
-    o << "<text x=\"4\" y=\"" << y + 4 << "\">" << xml(r.spec.variant) << " seed " << r.spec.seed << "</text>\n"
+    o << "<text x=\"4\" y=\"" << y + 4 << "\">" << xml(r.plan.variant) << " seed " << r.plan.seed << "</text>\n"
       << "<line x1=\"" << left << "\" y1=\"" << y << "\" x2=\"" << left + width << "\" y2=\"" << y
       << "\" stroke=\"#999\"/>\n";
     for (const Purchase& p : r.purchases)

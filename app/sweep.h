@@ -12,7 +12,7 @@
 
 namespace tt::app {
 
-struct SweepRunSpec {
+struct SweepPlan {
   std::string source;   // the scene the sweep was asked for
   std::string scene;    // the file the run loads (a variant's own copy)
   std::string variant;  // "price x1", ...
@@ -21,7 +21,7 @@ struct SweepRunSpec {
 };
 
 struct SweepRow {
-  SweepRunSpec spec;
+  SweepPlan plan;
   std::string error;  // the run could not start: why
   int32_t wallet = 0;
   int64_t collected = 0, spent = 0;
@@ -35,9 +35,9 @@ struct SweepRow {
 bool scaledScenes(const std::string& scene, const std::vector<double>& scales, const std::string& dir,
                   std::vector<std::string>& files, std::string& error);
 
-// Runs every spec for `seconds` with the autopilot on `jobs` threads; `done` (optional) is called
-// under a lock after each run with the number finished. Rows come back in the order of `specs`.
-std::vector<SweepRow> runSweep(const std::vector<SweepRunSpec>& specs, double seconds, int jobs,
+// Runs every plan for `seconds` with the autopilot on `jobs` threads; `done` (optional) is called
+// under a lock after each run with the number finished. Rows come back in the order of `plans`.
+std::vector<SweepRow> runSweep(const std::vector<SweepPlan>& plans, double seconds, int jobs,
                                const std::function<void(size_t done)>& done = {});
 
 std::string sweepCsv(const std::vector<SweepRow>& rows);

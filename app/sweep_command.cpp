@@ -123,20 +123,20 @@ int runSweep(int argc, char** argv) {
     if (!dir.empty()) std::filesystem::remove_all(dir);
     return 1;
   }
-  std::vector<SweepRunSpec> specs;
+  std::vector<SweepPlan> plans;
   for (size_t k = 0; k < scales.size(); ++k)
     for (uint64_t s : seeds) {
       char name[48];
       std::snprintf(name, sizeof name, "price x%g", scales[k]);
-      specs.push_back({scene, files[k], name, scales[k], s});
+      plans.push_back({scene, files[k], name, scales[k], s});
     }
 
   const bool tty = isatty(fileno(stderr));
   auto t0 = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
-  std::vector<SweepRow> rows = runSweep(specs, seconds, jobs, [&](size_t done) {
+  std::vector<SweepRow> rows = runSweep(plans, seconds, jobs, [&](size_t done) {
     std::fprintf(stderr, tty ? "\r  %zu / %zu runs  %s elapsed   " : "  %zu / %zu runs  %s elapsed\n", done,
-                 specs.size(), clock(elapsed()).c_str());
+                 plans.size(), clock(elapsed()).c_str());
   });
   double real = elapsed();
   if (tty) std::fprintf(stderr, "\n");
@@ -147,8 +147,8 @@ int runSweep(int argc, char** argv) {
   int rc = 0;
   for (const SweepRow& r : rows)
     if (!r.error.empty()) {
-      std::fprintf(stderr, "tickettown sweep: seed %llu, %s: %s\n", static_cast<unsigned long long>(r.spec.seed),
-                   r.spec.variant.c_str(), r.error.c_str());
+      std::fprintf(stderr, "tickettown sweep: seed %llu, %s: %s\n", static_cast<unsigned long long>(r.plan.seed),
+                   r.plan.variant.c_str(), r.error.c_str());
       rc = 1;
     }
   auto save = [&](const std::string& path, const std::string& text) {

@@ -21,15 +21,15 @@ namespace {
 constexpr double kSeconds = 150;  // the first purchases of the town fall in this time
 
 TEST(Sweep, ManyThreadsGiveTheRunsMadeOneByOne) {
-  std::vector<SweepRunSpec> specs;
-  for (uint64_t seed : {1, 2, 3, 4, 5}) specs.push_back({defaultScenePath(), defaultScenePath(), "price x1", 1, seed});
-  std::vector<SweepRow> alone = runSweep(specs, kSeconds, 1);
-  std::vector<SweepRow> together = runSweep(specs, kSeconds, 5);
+  std::vector<SweepPlan> plans;
+  for (uint64_t seed : {1, 2, 3, 4, 5}) plans.push_back({defaultScenePath(), defaultScenePath(), "price x1", 1, seed});
+  std::vector<SweepRow> alone = runSweep(plans, kSeconds, 1);
+  std::vector<SweepRow> together = runSweep(plans, kSeconds, 5);
   EXPECT_EQ(sweepCsv(together), sweepCsv(alone));
   EXPECT_EQ(sweepJson(together), sweepJson(alone));
   // And each row is what a plain run of that seed gives.
   for (size_t i : {size_t(0), size_t(4)}) {
-    SimRun run({defaultScenePath(), specs[i].seed, true, ""});
+    SimRun run({defaultScenePath(), plans[i].seed, true, ""});
     run.run(kSeconds);
     EXPECT_EQ(together[i].wallet, run.wallet());
     EXPECT_EQ(together[i].served, run.stats().served);
