@@ -29,28 +29,17 @@ void addNote(std::vector<float>& out, float freq, float start, float length, flo
   }
 }
 
-// Scales the clip so its loudest sample is `peak`, then fades the last samples out.
-std::vector<float> finish(std::vector<float> s, float peak = 0.85f) {
-  float m = 0;
-  for (float v : s) m = std::max(m, std::fabs(v));
-  if (m > 0)
-    for (float& v : s) v *= peak / m;
-  size_t fade = std::min(s.size(), size_t(0.005f * kRate));
-  for (size_t i = 0; i < fade; ++i) s[s.size() - 1 - i] *= float(i) / float(fade);
-  return s;
-}
-
 std::vector<float> tick() {
   auto s = silence(0.045f);
   addNote(s, 1800.0f, 0.0f, 0.045f, 1.0f, 90.0f, 0.1f);
-  return finish(s, 0.6f);
+  return finishClip(s, 0.6f);
 }
 
 std::vector<float> coin() {
   auto s = silence(0.35f);
   addNote(s, 988.0f, 0.0f, 0.08f, 0.8f, 20.0f);
   addNote(s, 1319.0f, 0.07f, 0.28f, 1.0f, 9.0f);
-  return finish(s);
+  return finishClip(s);
 }
 
 // A receipt printer: short bursts of filtered noise.
@@ -66,7 +55,7 @@ std::vector<float> receipt() {
     float burst = std::fmod(t, 0.05f) < 0.03f ? 1.0f : 0.15f;
     s[i] = low * burst;
   }
-  return finish(s, 0.5f);
+  return finishClip(s, 0.5f);
 }
 
 // Two detuned reedy tones, like a bus horn.
@@ -80,7 +69,7 @@ std::vector<float> busHorn() {
       for (int h = 1; h <= 5; ++h) v += std::sin(2.0f * kPi * f * float(h) * t) / float(h);
     s[i] = env * v;
   }
-  return finish(s, 0.7f);
+  return finishClip(s, 0.7f);
 }
 
 // A rising major arpeggio.
@@ -88,7 +77,7 @@ std::vector<float> unlock() {
   auto s = silence(0.9f);
   const float notes[] = {1047.0f, 1319.0f, 1568.0f, 2093.0f};
   for (int n = 0; n < 4; ++n) addNote(s, notes[n], 0.08f * float(n), 0.9f - 0.08f * float(n), 1.0f, 5.0f);
-  return finish(s);
+  return finishClip(s);
 }
 
 }  // namespace
@@ -104,6 +93,16 @@ void addGameClips(AudioLibrary& library) {
   const auto& names = gameClipNames();
   for (size_t i = 0; i < names.size(); ++i)
     if (!library.find(names[i])) library.add(names[i], makers[i]());
+}
+
+std::vector<float> finishClip(std::vector<float> s, float peak) {
+  float m = 0;
+  for (float v : s) m = std::max(m, std::fabs(v));
+  if (m > 0)
+    for (float& v : s) v *= peak / m;
+  size_t fade = std::min(s.size(), size_t(0.005f * kRate));
+  for (size_t i = 0; i < fade; ++i) s[s.size() - 1 - i] *= float(i) / float(fade);
+  return s;
 }
 
 }  // namespace tt

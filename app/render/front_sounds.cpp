@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/sound_clips.h"
 #include "host/frontend.h"
 
 namespace tt::app::sounds {
@@ -22,16 +23,6 @@ void note(std::vector<float>& out, float freq, float start, float decay, float a
   }
 }
 
-std::vector<float> finish(std::vector<float> s, float peak) {
-  float m = 0;
-  for (float v : s) m = std::max(m, std::fabs(v));
-  if (m > 0)
-    for (float& v : s) v *= peak / m;
-  size_t fade = std::min(s.size(), size_t(0.005f * kRate));
-  for (size_t i = 0; i < fade; ++i) s[s.size() - 1 - i] *= float(i) / float(fade);
-  return s;
-}
-
 std::vector<float> seconds(float s) { return std::vector<float>(size_t(s * kRate), 0.0f); }
 
 // A glide from one pitch to another with a soft buzz (an engine or a pop).
@@ -44,7 +35,7 @@ std::vector<float> glide(float length, float f0, float f1, float peak) {
     float env = std::min(1.0f, t / 0.01f) * (1 - u);
     s[i] = env * (std::sin(phase) + 0.3f * std::sin(2 * phase) + 0.15f * std::sin(3 * phase));
   }
-  return finish(s, peak);
+  return finishClip(s, peak);
 }
 
 }  // namespace
@@ -64,11 +55,11 @@ std::vector<std::pair<std::string, std::vector<float>>> frontClips() {
   for (int i = 0; i < kPickupSteps; ++i) {
     auto s = seconds(0.16f);
     note(s, steps[i], 0, 28);
-    out.emplace_back(pickupStep(i), finish(s, 0.55f));
+    out.emplace_back(pickupStep(i), finishClip(s, 0.55f));
   }
   auto run = seconds(0.3f);
   for (int i = 0; i < 4; ++i) note(run, steps[i + 1], 0.045f * float(i), 22, 0.8f);
-  out.emplace_back(kPickupRun, finish(run, 0.6f));
+  out.emplace_back(kPickupRun, finishClip(run, 0.6f));
   out.emplace_back(kBusOut, glide(0.7f, 140, 90, 0.45f));
   out.emplace_back(kBoard, glide(0.09f, 500, 900, 0.35f));
   return out;
