@@ -15,7 +15,7 @@ const char* usage() {
          "  tickettown check FILE...\n"
          "  tickettown schema\n"
          "  tickettown play [--scene FILE] [--save FILE] [--fresh] [--frames N --screenshot FILE.png]\n"
-         "                  [--size WxH] [--pixel-ratio R] [--mute] [--autopilot]\n";
+         "                  [--size WxH] [--pixel-ratio R] [--mute] [--autopilot] [--input FILE]\n";
 }
 
 const char* defaultScenePath() {

@@ -1,7 +1,7 @@
 // tickettown play: the game in a desktop window (GLFW, OpenGL ES 3 through EGL, OpenAL).
 //   mouse: press anywhere and drag to steer; WASD / arrow keys too; M mutes; Esc quits.
 //   Extra options: --size WxH (window size), --pixel-ratio R (UI scale, for phone-like shots),
-//   --mute, --autopilot (the game plays itself).
+//   --mute, --autopilot (the game plays itself), --input FILE (scripted mouse events, for tests).
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -16,6 +16,8 @@
 #include "app/autopilot.h"
 #include "app/commands.h"
 #include "app/desktop/play_args.h"
+#include "app/desktop/pointer_script.h"
+#include "app/desktop/save_aside.h"
 #include "app/open_save.h"
 #include "app/render/presentation.h"
 #include "app/render/renderer.h"
@@ -69,55 +71,54 @@ void applySetting(Window& w, SettingsAction a) {
   w.settings->soundOn = !w.sound->muted();
 }
 
-// The save moves aside to SAVE.previous (replacing the one kept there before, with SQLite's side
-// files), so the town that opens next is a fresh one. False with `error` when it could not.
-bool setSaveAside(const std::string& save, std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (const char* side : {"", "-wal", "-shm"}) {
-    fs::path from = save + side, to = save + ".previous" + side;
-    fs::remove(to, ec);
-    if (fs::exists(from, ec)) fs::rename(from, to, ec);
-    if (ec) {
-      error = "cannot move " + from.string() + " to " + to.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
-
 Window* windowOf(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
 
-// Cursor positions come in window units; the stick works in framebuffer pixels.
-Vec2 cursorPx(GLFWwindow* w) {
-  double x = 0, y = 0;
-  glfwGetCursorPos(w, &x, &y);
+// Window units (what the cursor reports) to framebuffer pixels (what the stick and the panel use).
+Vec2 toPixels(GLFWwindow* w, double x, double y) {
   int ww = 1, wh = 1, fw = 1, fh = 1;
   glfwGetWindowSize(w, &ww, &wh);
   glfwGetFramebufferSize(w, &fw, &fh);
   return {float(x) * float(fw) / float(std::max(ww, 1)), float(y) * float(fh) / float(std::max(wh, 1))};
 }
 
+Vec2 cursorPx(GLFWwindow* w) {
+  double x = 0, y = 0;
+  glfwGetCursorPos(w, &x, &y);
+  return toPixels(w, x, y);
+}
+
+// What the left button and the cursor do, from the mouse or from an --input script alike.
+void pointerPressed(Window& self, Vec2 p) {
+  int fw = 1, fh = 1;
+  glfwGetFramebufferSize(self.handle, &fw, &fh);
+  SettingsAction a;
+  if (self.settings && self.settings->press(p.x, p.y, fw, fh, self.ratio, a)) return applySetting(self, a);
+  self.stick->pointerDown(0, p.x, p.y);
+  self.shown->touched();  // skips a reveal; the same press steers
+}
+
+void pointerReleased(Window& self) { self.stick->pointerUp(0); }
+
+void pointerMoved(Window& self, Vec2 p) { self.stick->pointerMove(0, p.x, p.y); }
+
+// The script's events of this frame, as the mouse would give them: the cursor gets there first.
+void playScript(Window& self, const std::vector<PointerEvent>& script, size_t& next, int frame) {
+  for (; next < script.size() && script[next].frame == frame; ++next) {
+    const PointerEvent& e = script[next];
+    Vec2 p = toPixels(self.handle, e.x, e.y);
+    pointerMoved(self, p);
+    if (e.kind == PointerEvent::Down) pointerPressed(self, p);
+    if (e.kind == PointerEvent::Up) pointerReleased(self);
+  }
+}
+
 void installCallbacks(GLFWwindow* w) {
   glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-    Vec2 p = cursorPx(win);
-    Window* self = windowOf(win);
-    if (action == GLFW_PRESS) {
-      int fw = 1, fh = 1;
-      glfwGetFramebufferSize(win, &fw, &fh);
-      SettingsAction a;
-      if (self->settings && self->settings->press(p.x, p.y, fw, fh, self->ratio, a)) return applySetting(*self, a);
-      self->stick->pointerDown(0, p.x, p.y);
-      self->shown->touched();  // skips a reveal; the same press steers
-    } else {
-      self->stick->pointerUp(0);
-    }
+    if (action == GLFW_PRESS) pointerPressed(*windowOf(win), cursorPx(win));
+    else pointerReleased(*windowOf(win));
   });
-  glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) {
-    Vec2 p = cursorPx(win);
-    windowOf(win)->stick->pointerMove(0, p.x, p.y);
-  });
+  glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) { pointerMoved(*windowOf(win), cursorPx(win)); });
   glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) {
     if (action != GLFW_PRESS) return;
     if (key == GLFW_KEY_M) windowOf(win)->sound->toggleMute();
@@ -159,6 +160,11 @@ int runPlay(int argc, char** argv) {
   std::string error;
   if (!parsePlayArgs(argc, argv, args, error)) {
     std::fprintf(stderr, "tickettown play: %s\n%s", error.c_str(), usage());
+    return 2;
+  }
+  std::vector<PointerEvent> script;
+  if (!args.input.empty() && !readPointerScript(args.input, args.frames, script, error)) {
+    std::fprintf(stderr, "tickettown play: %s\n", error.c_str());
     return 2;
   }
 
@@ -238,32 +244,43 @@ int runPlay(int argc, char** argv) {
 
       std::vector<double> frameMs, stepMs;  // whole frame; the game's step alone
       double last = glfwGetTime();
+      size_t nextEvent = 0;
       for (int frame = 0; !glfwWindowShouldClose(win); ++frame) {
         auto t0 = std::chrono::steady_clock::now();
+        float ratio = args.pixelRatio > 0 ? args.pixelRatio : pixelRatio(win);
+        stick.setPixelRatio(ratio);
+        state.ratio = ratio;  // before the events, so a press meets the gear where it is drawn
         glfwPollEvents();
+        playScript(state, script, nextEvent, frame);
         readKeys(win, stick);
         int fw = 1, fh = 1;
         glfwGetFramebufferSize(win, &fw, &fh);
-        float ratio = args.pixelRatio > 0 ? args.pixelRatio : pixelRatio(win);
-        stick.setPixelRatio(ratio);
-        state.ratio = ratio;
         if (state.startOverAsked) {
-          // Start over: the town closes with its save, the save moves aside, a fresh one opens.
           state.startOverAsked = false;
-          stick.cancel();
-          session.beforeStep = nullptr;
-          autopilot.reset();
-          session.close();
-          std::string why;
-          if (!savePath.empty() && !setSaveAside(savePath, why))
-            std::fprintf(stderr, "tickettown play: could not start over: %s; the town goes on as it was\n",
-                         why.c_str());
-          if (!openTown()) {
-            status = 1;
-            break;
+          // Start over: the town is saved and closed, its save moves aside, a fresh town opens. A
+          // town that cannot be saved first is not given up: nothing moves and it goes on.
+          if (!session.flush()) {
+            std::fprintf(stderr, "tickettown play: could not start over: the town could not be saved first (%s)\n",
+                         session.storeError().c_str());
+          } else {
+            session.beforeStep = nullptr;
+            autopilot.reset();
+            session.close();
+            std::string why;
+            if (!savePath.empty() && !moveSaveAside(savePath, why))
+              std::fprintf(stderr, "tickettown play: could not start over: %s; the town goes on as it was\n",
+                           why.c_str());
+            if (!openTown()) {
+              status = 1;
+              break;
+            }
+            sound.attach(session.world());
+            // The front end's help starts again with the new town: the guide, the reveal and the
+            // stick's "drag to move" hint, as for a new player.
+            shown = Presentation();
+            stick = ThumbStick();
+            stick.setPixelRatio(ratio);
           }
-          sound.attach(session.world());
-          shown = Presentation();  // the guide and the reveal start again with the new town
         }
         session.setJoystick(stick.direction());
         auto s0 = std::chrono::steady_clock::now();
@@ -296,7 +313,7 @@ int runPlay(int argc, char** argv) {
       glfwSetWindowUserPointer(win, nullptr);
     }
   }
-  if (!session.flush()) {
+  if (session.isOpen() && !session.flush()) {
     std::fprintf(stderr, "tickettown play: could not save: %s\n", session.storeError().c_str());
     status = 1;
   }

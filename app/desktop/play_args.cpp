@@ -65,6 +65,10 @@ bool parsePlayArgs(int argc, char** argv, PlayArgs& out, std::string& error) {
         return false;
       }
       out.pixelRatio = float(r);
+    } else if (a == "--input") {
+      const char* v = value("a file of pointer events");
+      if (!v) return false;
+      out.input = v;
     } else if (a == "--autopilot") {
       out.autopilot = true;
     } else {

@@ -14,6 +14,7 @@ struct PlayArgs {
   bool mute = false;
   bool autopilot = false;  // the game plays itself (demos, screenshots, frame-time runs)
   float pixelRatio = 0;    // > 0: UI scale instead of the monitor's (phone-like screenshots)
+  std::string input;       // pointer events to play at given frames (pointer_script.h), for window tests
 };
 
 // False with `error` saying which argument is wrong and why.

@@ -33,6 +33,7 @@ void CameraLead::update(const World& world) {
   Vec3 at = target->position();
   double dt = now - lastTime_;
   if (lastTime_ < 0 || dt <= 0 || dt > 1) {  // first frame, paused or a long stall: no motion known
+    if (dt < 0) offset_ = {};                // time went back: another town, with a lead of its own
     last_ = at;
     lastTime_ = now;
     return;

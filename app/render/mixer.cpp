@@ -18,6 +18,7 @@ std::vector<Mixer::Start> Mixer::mix(double now, const std::function<bool(int)>&
   std::array<bool, kVoices> taken{};
   for (const std::string& clip : asked_) {
     if (clip == sounds::kTick) {
+      if (now < lastTick_) lastTick_ = -1e9;  // the clock went back: a new town, no tick heard yet
       if (now - lastTick_ < 1.0 / sounds::kTicksPerSecond) continue;
       lastTick_ = now;
     }

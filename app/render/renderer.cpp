@@ -39,8 +39,6 @@
 
 namespace tt::app {
 
-std::string defaultFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
-
 namespace {
 
 const char* kLitVertex = R"(#version 300 es

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "app/render/baked_font.h"  // defaultFontPath
+
 namespace tt {
 class World;
 }
@@ -20,9 +22,6 @@ namespace tt::app {
 class SettingsPanel;
 class ThumbStick;
 class Presentation;
-
-// The font the text is baked from. The browser build points this at its packaged copy.
-std::string defaultFontPath();
 
 class Renderer {
  public:

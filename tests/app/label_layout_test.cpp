@@ -1,12 +1,14 @@
-// The drawn frame's words, as the renderer places them (no GL): out of the HUD band, inside the
-// screen and off the player, upright and sideways, over a town the autopilot has grown; and the
-// views an upright phone gets.
+// The drawn frame's words, as the renderer places and measures them (no GL; the shipped font's own
+// advances): out of the HUD band, inside the screen and off the player, upright and sideways, over a town the autopilot
+// has grown; and the views an upright phone gets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "app/autopilot.h"
+#include "app/render/baked_font.h"
 #include "app/render/camera.h"
 #include "app/render/label_layout.h"
 #include "app/sim_run.h"
@@ -22,8 +24,17 @@ namespace {
 const std::string kTown = TT_SOURCE_DIR "/scenes/town.json";
 constexpr float kRatio = 2;
 
-// Wide enough for the bold font the game ships (its widest digits are about 0.7 em).
-float estimateWidth(std::string_view text, float px) { return float(text.size()) * px * 0.72f; }
+// The font the game ships, measured as the text drawing measures it.
+const BakedFont& shippedFont() {
+  static BakedFont font;
+  if (!font.loaded()) {
+    std::string error;
+    if (!font.load(defaultFontPath(), error)) ADD_FAILURE() << error;
+  }
+  return font;
+}
+
+float drawnWidth(std::string_view text, float px) { return shippedFont().width(text, px); }
 
 struct Screen {
   const char* name;
@@ -42,7 +53,7 @@ LabelLayout layoutOn(World& world, Screen& s) {
   s.lead.update(world);
   View v = sceneView(world, s.w, s.h, s.lead.offset());
   LabelLayout out;
-  layoutLabels(world, v, kRatio, estimateWidth, out);
+  layoutLabels(world, v, kRatio, drawnWidth, out);
   return out;
 }
 
@@ -52,6 +63,37 @@ void setWallet(SimRun& run, int32_t amount) {
 }
 
 }  // namespace
+
+TEST(BakedFont, MeasuresTheShippedLettersAndRefusesWhatIsNotAFont) {
+  const BakedFont& f = shippedFont();
+  ASSERT_TRUE(f.loaded());
+  // Proportional letters, additive, and scaled with the height.
+  EXPECT_GT(f.width("W", 20), 1.5f * f.width("i", 20));
+  EXPECT_FLOAT_EQ(f.width("150", 20), f.width("1", 20) + f.width("50", 20));
+  EXPECT_NEAR(f.width("TICKETS", 40), 2 * f.width("TICKETS", 20), 1e-3f);
+  EXPECT_FLOAT_EQ(f.width("\xc3\xa9", 20), 2 * f.width("?", 20)) << "outside ASCII each byte draws as '?'";
+  EXPECT_EQ(f.width("", 20), 0);
+  EXPECT_GT(f.width("8", 100), 50) << "the bold digits are wider than half their height";
+
+  std::string notFont = std::string(TT_BINARY_DIR) + "/label_not_a_font.ttf";
+  {
+    std::FILE* out = std::fopen(notFont.c_str(), "w");
+    std::fputs("hello", out);
+    std::fclose(out);
+  }
+  struct Case {
+    std::string path, says;
+  };
+  for (const Case& c : {Case{"/no/such/font.ttf", "cannot open"}, Case{notFont, "not a TrueType font"}}) {
+    BakedFont bad;
+    std::string error;
+    EXPECT_FALSE(bad.load(c.path, error));
+    EXPECT_FALSE(bad.loaded());
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(bad.width("150", 20), 0);
+  }
+}
 
 TEST(LabelLayout, GrownTownKeepsEveryLabelOutOfTheHudBandOnScreenAndOffThePlayer) {
   SimRun run({kTown, 1, true, ""});

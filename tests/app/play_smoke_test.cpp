@@ -1,14 +1,18 @@
-// The front end's headless logic (characters, props, thumb stick, game session, options) and a
-// smoke test of the real window under Xvfb.
+// The front end's headless logic (characters, props, thumb stick, settings, game session, options,
+// scripted mouse input, moving a save aside) and a smoke test of the real window under Xvfb.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/desktop/play_args.h"
+#include "app/desktop/pointer_script.h"
+#include "app/desktop/save_aside.h"
 #include "app/render/badges.h"
 #include "app/render/character.h"
 #include "app/render/crowd.h"
@@ -19,6 +23,7 @@
 #include "app/session.h"
 #include "busline/bus_stop.h"
 #include "host/frontend.h"
+#include "host/save_lock.h"
 #include "host/store.h"
 #include "host/world.h"
 
@@ -475,7 +480,8 @@ TEST(PlayArgs, GoodAndBadCommandLines) {
       {{"--scene", "a.json", "--save", "s.db", "--frames", "120", "--screenshot", "x.png", "--size", "390x844"},
        true,
        ""},
-      {{"--fresh", "--mute", "--autopilot"}, true, ""},
+      {{"--fresh", "--mute", "--autopilot", "--input", "clicks.txt"}, true, ""},
+      {{"--input"}, false, "--input needs"},
       {{"--save", "s.db", "--fresh"}, false, "exclude"},
       {{"--frames", "ten"}, false, "--frames"},
       {{"--frames", "0"}, false, "--frames"},
@@ -504,6 +510,86 @@ TEST(PlayArgs, GoodAndBadCommandLines) {
   EXPECT_EQ(a.width, 390);
   EXPECT_EQ(a.height, 844);
   EXPECT_EQ(a.frames, 5);
+}
+
+TEST(PointerScript, ReadsTimedMouseEventsAndSaysWhereAScriptIsWrong) {
+  fs::path file = fs::path(TT_BINARY_DIR) / "pointer_script_test.txt";
+  auto read = [&](const std::string& text, int frames, std::vector<PointerEvent>& out, std::string& error) {
+    std::ofstream(file) << text;
+    return readPointerScript(file.string(), frames, out, error);
+  };
+  std::vector<PointerEvent> events;
+  std::string error;
+  ASSERT_TRUE(
+      read("# frame event x y\n\n0 down 10 20.5\n3 move 40 20 # steer\n3 up 40 20\n9 move 1 1\n", 10, events, error))
+      << error;
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].kind, PointerEvent::Down);
+  EXPECT_FLOAT_EQ(events[0].y, 20.5f);
+  EXPECT_EQ(events[1].frame, 3);
+  EXPECT_EQ(events[2].kind, PointerEvent::Up);
+
+  struct Case {
+    const char* text;
+    const char* says;  // after "FILE:LINE: "
+  };
+  const Case bad[] = {
+      {"x down 1 2\n", "2: expected a frame number"},
+      {"-1 down 1 2\n", "2: expected a frame number"},
+      {"4 press 1 2\n", "2: unknown event 'press'"},
+      {"4 down 1\n", "2: expected X and Y"},
+      {"4 down 1 2 3\n", "2: unexpected '3'"},
+      {"0 move 1 2\n", "2: frame 0 comes before frame 1"},
+      {"1 up 1 2\n", "2: 'up' while the button is not down"},
+      {"1 down 1 2\n1 down 1 2\n", "3: 'down' while the button is down"},
+      {"12 move 1 2\n", "2: frame 12 never comes: the run stops after 10 frames"},
+  };
+  for (const Case& c : bad) {
+    EXPECT_FALSE(read(std::string("1 move 5 5\n") + c.text, 10, events, error)) << c.text;
+    EXPECT_NE(error.find(file.string() + ":" + c.says), std::string::npos) << error;
+  }
+  EXPECT_TRUE(read("12 move 1 2\n", 0, events, error)) << "a run without --frames has no last frame";
+  EXPECT_FALSE(readPointerScript("/no/such/clicks.txt", 0, events, error));
+  EXPECT_NE(error.find("/no/such/clicks.txt: cannot open"), std::string::npos) << error;
+}
+
+TEST(SaveAside, MovesTheSaveWithItsLogReplacesTheOldCopyAndNeverMovesFromUnderAnotherGame) {
+  fs::path dir = fs::path(TT_BINARY_DIR) / "save_aside_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string save = (dir / "progress.db").string(), aside = save + ".previous";
+  auto put = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  auto get = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::string error;
+  EXPECT_TRUE(moveSaveAside(save, error)) << "nothing saved yet: nothing to move";
+
+  put(save, "town 1");
+  put(save + "-wal", "log 1");
+  ASSERT_TRUE(moveSaveAside(save, error)) << error;
+  EXPECT_FALSE(fs::exists(save));
+  EXPECT_FALSE(fs::exists(save + "-wal"));
+  EXPECT_EQ(get(aside), "town 1");
+  EXPECT_EQ(get(aside + "-wal"), "log 1");
+
+  put(save, "town 2");  // closed cleanly: no log of its own
+  ASSERT_TRUE(moveSaveAside(save, error)) << error;
+  EXPECT_EQ(get(aside), "town 2");
+  EXPECT_FALSE(fs::exists(aside + "-wal")) << "town 1's log would be read into town 2's copy";
+
+  put(aside + "-wal", "stale");
+  {
+    put(save, "town 3");
+    SaveLock otherGame(save);  // another game has this save open
+    EXPECT_FALSE(moveSaveAside(save, error));
+    EXPECT_NE(error.find("already open in another game"), std::string::npos) << error;
+  }
+  EXPECT_EQ(get(save), "town 3") << "nothing moved";
+  EXPECT_EQ(get(aside), "town 2");
+  EXPECT_EQ(get(aside + "-wal"), "stale");
+  fs::remove_all(dir);
 }
 
 // ---- the window ---------------------------------------------------------------------------------

@@ -102,4 +102,17 @@ TEST(Mixer, AChimeIsNeverLostToTicks) {
   EXPECT_EQ(m.started("unlock"), Mixer::kVoices);
 }
 
+// After a start over the new town's clock begins again at 0, far behind the old town's last tick.
+TEST(Mixer, TicksSoundAgainWhenTheClockStartsOver) {
+  Mixer m;
+  auto ticked = [&](double now) {
+    m.ask("tick");
+    return !m.mix(now, [](int) { return false; }).empty();
+  };
+  ASSERT_TRUE(ticked(300));
+  EXPECT_FALSE(ticked(300.01)) << "too soon after the last";
+  EXPECT_TRUE(ticked(0)) << "the new town's first tick is not held back for 300 s";
+  EXPECT_FALSE(ticked(0.01));
+}
+
 }  // namespace
