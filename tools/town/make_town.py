@@ -261,7 +261,12 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     stop_cls = {1: "BusStops", 2: "BusStops2", 3: "BusStops3"}[line]
     spot_tag = {1: "Playerposatbusstop", 2: "Playerbusstop2", 3: "Playerbusstop3"}[line]
     root = Obj(f"Line{line}", town, active=(line == 1))
-    road(root, "Road", ox - 32 if line == 1 else ox - 20, ox + max(stop_xs) + 4, oz + 30)
+    # Buses come in on the south lane, nose into a bay south of the road, back out across the
+    # road to the north edge and leave east. Every point of a bus's way must stay clear of the
+    # other stops' markers (a bus reacts to any stop's), so each stop leaves by its own exit lane
+    # at the road's east end.
+    end_x = ox + max(stop_xs) + 12
+    road(root, "Road", ox - 32 if line == 1 else ox - 20, end_x + 2, oz + 30, width=6)
     # Counter: passengers come from the east along z = oz + 10 and queue on the path.
     counter(root, "TicketCounter", (ox, 0, oz + 10), "TICKETS", +1)
     if line == 1:
@@ -283,12 +288,21 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
         spot = s.child("PlayerSpot", (2.5, 0, 0), tag=spot_tag)
         trigger(spot, (2, 2, 2))
         floor_mark(spot, (2, 2), STOP, "playerspot")
-        dest = Obj("Parking", s, (x, 0, oz + 23), tag="Destination")
+        # The bus stops as it touches "Parking" and last looked at P2, straight down the bay.
+        dest = Obj("Parking", s, (x, 0, oz + 22.5), tag="Destination")
         trigger(dest, (1, 2, 1))
-        trigger(Obj("PullOut", s, (x - 3, 0, oz + 28), tag="Backdestination"), (1, 2, 1))
-        trigger(Obj("HandOver", s, (x - 3, 0, oz + 46), tag="Exit"), (2, 2, 2))
-        road(s, "Bay", x - 1, x + 1, oz + 25, width=6)
-        route = [(x - 10, 0, oz + 30), (x - 4, 0, oz + 30), (x, 0, oz + 22), (x - 3, 0, oz + 52)]
+        # Touched while backing out to P1; north of the road, so no bus on the south lane touches
+        # it and no leaving bus passes another stop's.
+        trigger(Obj("PullOut", s, (x, 0, oz + 34), tag="Backdestination"), (1, 2, 1))
+        # Exits 2 apart across the road's east end: a leaving bus touches its own stop's only.
+        exit_z = oz + 32.4 - 2 * n
+        trigger(Obj("HandOver", s, (end_x, 0, exit_z), tag="Exit"), (1, 2, 1))
+        road(s, "Bay", x - 1.5, x + 1.5, oz + 24, width=8)
+        # P3 lies on the line from where the bus touches "PullOut" through its exit, a little past it.
+        leave_from = (x, oz + 32.7)
+        past = 4 / (end_x - x)
+        route = [(x - 10, 0, oz + 28.5), (x, 0, oz + 35.5), (x, 0, oz + 20),
+                 (end_x + 4, 0, exit_z + (exit_z - leave_from[1]) * past)]
         pts = [marker(s, f"P{i}", p).path for i, p in enumerate(route)]
         fields = dict(targetpoints=pts, busstopnumber=n)
         if line == 1:
@@ -313,7 +327,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
         # spawner counts the stops (start-up runs in scene order).
         sell_stop(root, stops)
     spawn_x = ox - 32 if line == 1 else ox - 16
-    bus_pos = marker(root, "BusSpawnPos", (spawn_x, 0, oz + 30), rot=(0, 90, 0))
+    bus_pos = marker(root, "BusSpawnPos", (spawn_x, 0, oz + 28.5), rot=(0, 90, 0))
     pawner = Obj("PassengerSpawner", root, active=False)
     ppos = marker(root, "PassengerSpawnPos", qpts[0], rot=(0, 180 if line == 1 else -90, 0))
     pawner_cls = {1: "PassengerPawner", 2: "PassengerPawner2", 3: "PassengerPawner3"}[line]
