@@ -74,8 +74,12 @@ void Autopilot::look() {
     auto old = waitingSince_.find(who);
     since[who] = old != waitingSince_.end() ? old->second : world_.time();
   };
+  // Money counts as waiting too, from when it was first seen: left too long in a far corner (the
+  // lab pays onto its floor with nobody serving there) it must draw the player like a customer.
+  for (Target& t : seen_)
+    if (t.kind == Goal::Money) t.who = {t.id.key()};
   for (const Target& t : seen_)
-    if (t.kind == Goal::Counter || t.kind == Goal::Stop)
+    if (t.kind == Goal::Counter || t.kind == Goal::Stop || t.kind == Goal::Money)
       for (uint64_t who : t.who) keep(who);
   for (uint64_t q : view.queued) keep(q);
   waitingSince_.swap(since);
@@ -107,7 +111,8 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   for (const Target& t : seen_) {
     double bonus;
     if (t.kind == Goal::Money) {
-      bonus = kMoneyBonus + kMoneyPerItem * items;
+      double w = waited(t);
+      bonus = kMoneyBonus + kMoneyPerItem * items + (w > kUrgentSeconds ? kAging * w : 0);
     } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
       if (t.waiting <= 0 || coolingDown(t.id)) continue;
       double w = waited(t);
@@ -133,10 +138,10 @@ bool Autopilot::someoneNeglected() const {
     if (since != waitingSince_.end()) mine = world_.time() - since->second;
   }
   for (const Target& t : seen_)
-    if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 &&
-        !(t.kind == goal_.kind && t.id == goal_.id) && !coolingDown(t.id) &&
-        waited(t) > std::max(kNeglectSeconds, mine))
-      return true;
+    if (((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0) || t.kind == Goal::Money)
+      if (!(t.kind == goal_.kind && t.id == goal_.id) && !coolingDown(t.id) &&
+          waited(t) > std::max(kNeglectSeconds, mine))
+        return true;
   return false;
 }
 

@@ -7,7 +7,8 @@
 // until it is done). Otherwise it serves where it stands while people wait there, and else goes
 // on the nearest errand: a counter where customers wait, a stop where passengers wait to pay, or
 // money on the floor, with waiting time counting in favour so that nobody waits for ever (one who
-// has waited nearly four minutes comes before any money). With
+// has waited nearly four minutes comes before any money, and money left lying that long counts
+// like such a customer, so no corner of the town piles up money for good). With
 // nothing else to do it pays into the cheapest buy point; what is paid stays paid.
 #pragma once
 #include <cstdint>
