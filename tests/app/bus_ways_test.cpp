@@ -1,6 +1,7 @@
 // Buses and fares in the town the autopilot grows, watched every few frames: a bus never drives
 // over grass, once parked it faces along its lay-by, it leaves eastwards along the road, and a
-// line passenger's fare lands on the pay spot, clear of where the next passenger will wait.
+// line passenger's fare lands on the pay spot, clear of where the next passenger will wait; and no
+// money lies on the floor for long.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +148,37 @@ TEST(TownBuses, ParkAlongTheirLayByLeaveEastAlongTheRoadAndFaresLandOffTheWaitin
   for (const char* line : {"line 1", "line 2", "line 3"}) EXPECT_GT(parkedLooks[line], 10) << line;
   EXPECT_GT(left.size(), 20u);
   EXPECT_GT(fares.size(), 50u);
+}
+
+// The lab pays onto its floor with nobody serving there; while the counters keep the autopilot
+// busy, that money must still be fetched before it piles up (it once lay for most of an hour, and
+// a cash pile dropped by a game-room table as long).
+TEST(TownMoney, NothingLiesOnTheFloorForOverTenMinutesOnceTheTownIsOpen) {
+  SimRun run({kTown, 1, true, ""});
+  ASSERT_TRUE(run.ok()) << run.errors()[0];
+  World& w = run.world();
+  std::map<uint64_t, double> since;  // money item -> first seen
+  double oldest = 0;
+  std::string where;
+  for (int frame = 0; run.time() < 3 * 3600; ++frame) {
+    run.frame();
+    if (frame % 60) continue;
+    std::map<uint64_t, double> now;
+    w.forEachActiveInScene([&](GameObject& o) {
+      if (o.tag != tags::Money) return true;
+      auto it = since.find(o.id().key());
+      double first = it != since.end() ? it->second : run.time();
+      now[o.id().key()] = first;
+      if (run.time() > 1800 && run.time() - first > oldest) {
+        oldest = run.time() - first;
+        where = std::to_string(o.position().x) + ", " + std::to_string(o.position().z) + " at " +
+                std::to_string(run.time()) + " s";
+      }
+      return true;
+    });
+    since.swap(now);
+  }
+  EXPECT_LT(oldest, 600.0) << "money at " << where;
 }
 
 }  // namespace
