@@ -28,6 +28,8 @@ constexpr double kMoneyPerItem = 1;       // and each item lying about like 2.4 
 constexpr double kNeglectSeconds = 200;   // someone waiting this long elsewhere draws it away
 constexpr double kUrgentSeconds = 220;    // someone waiting this long comes before any money
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
+constexpr double kReachSeconds = 40;      // money not reached in this long on its way lies out of reach,
+constexpr double kLeaveAlone = 300;       // and is left alone this long (else it would draw ever more)
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
 
@@ -111,6 +113,7 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   for (const Target& t : seen_) {
     double bonus;
     if (t.kind == Goal::Money) {
+      if (coolingDown(t.id)) continue;
       double w = waited(t);
       bonus = kMoneyBonus + kMoneyPerItem * items + (w > kUrgentSeconds ? kAging * w : 0);
     } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
@@ -246,6 +249,9 @@ void Autopilot::decide() {
     watchSince_ = -1;
     lastBusy_ = now;
     pathTime_ = -1;
+    goalSince_ = now;
+  } else if (goal_.kind == Goal::Money && now - goalSince_ > kReachSeconds) {
+    cooldown_[goal_.id.key()] = now + kLeaveAlone;  // the next look chooses anew
   }
 }
 
