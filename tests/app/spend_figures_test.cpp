@@ -52,11 +52,11 @@ TEST(SpendFigures, ARunFromASaveCountsOnlyWhatItPaysItself) {
   fs::create_directories(dir);
   std::string save = (dir / "save.db").string();
   // Stops at moments with a purchase paid in part, so the second run starts with money in it.
-  for (double seconds : {190.0, 400.0}) {
+  for (double seconds : {200.0, 400.0}) {
     SimRun run({kTown, 2, true, save});
     ASSERT_TRUE(run.ok()) << run.errors()[0];
     runAndCheck(run, seconds);
-    if (seconds == 190.0) {
+    if (seconds == 200.0) {
       ASSERT_GT(run.paidIn(), 0) << "the save holds a purchase paid in part";
     }
   }
