@@ -28,6 +28,8 @@ constexpr double kMoneyPerItem = 1;       // and each item lying about like 2.4 
 constexpr double kNeglectSeconds = 200;   // someone waiting this long elsewhere draws it away
 constexpr double kUrgentSeconds = 220;    // someone waiting this long comes before any money
 constexpr double kLingerSeconds = 2.5;    // the next customer in a queue takes a moment to step up
+constexpr double kReachSeconds = 40;      // money not reached in this long on its way lies out of reach,
+constexpr double kLeaveAlone = 300;       // and is left alone this long (else it would draw ever more)
 constexpr float kFullSpeedStep = 0.1f;    // distance covered in one frame at full deflection
 constexpr float kWalkSpeed = 6;           // the player's speed at full deflection, roughly
 
@@ -74,8 +76,12 @@ void Autopilot::look() {
     auto old = waitingSince_.find(who);
     since[who] = old != waitingSince_.end() ? old->second : world_.time();
   };
+  // Money counts as waiting too, from when it was first seen: left too long in a far corner (the
+  // lab pays onto its floor with nobody serving there) it must draw the player like a customer.
+  for (Target& t : seen_)
+    if (t.kind == Goal::Money) t.who = {t.id.key()};
   for (const Target& t : seen_)
-    if (t.kind == Goal::Counter || t.kind == Goal::Stop)
+    if (t.kind == Goal::Counter || t.kind == Goal::Stop || t.kind == Goal::Money)
       for (uint64_t who : t.who) keep(who);
   for (uint64_t q : view.queued) keep(q);
   waitingSince_.swap(since);
@@ -107,7 +113,9 @@ const Autopilot::Target* Autopilot::bestErrand() const {
   for (const Target& t : seen_) {
     double bonus;
     if (t.kind == Goal::Money) {
-      bonus = kMoneyBonus + kMoneyPerItem * items;
+      if (coolingDown(t.id)) continue;
+      double w = waited(t);
+      bonus = kMoneyBonus + kMoneyPerItem * items + (w > kUrgentSeconds ? kAging * w : 0);
     } else if (t.kind == Goal::Counter || t.kind == Goal::Stop) {
       if (t.waiting <= 0 || coolingDown(t.id)) continue;
       double w = waited(t);
@@ -133,10 +141,10 @@ bool Autopilot::someoneNeglected() const {
     if (since != waitingSince_.end()) mine = world_.time() - since->second;
   }
   for (const Target& t : seen_)
-    if ((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0 &&
-        !(t.kind == goal_.kind && t.id == goal_.id) && !coolingDown(t.id) &&
-        waited(t) > std::max(kNeglectSeconds, mine))
-      return true;
+    if (((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0) || t.kind == Goal::Money)
+      if (!(t.kind == goal_.kind && t.id == goal_.id) && !coolingDown(t.id) &&
+          waited(t) > std::max(kNeglectSeconds, mine))
+        return true;
   return false;
 }
 
@@ -241,6 +249,9 @@ void Autopilot::decide() {
     watchSince_ = -1;
     lastBusy_ = now;
     pathTime_ = -1;
+    goalSince_ = now;
+  } else if (goal_.kind == Goal::Money && now - goalSince_ > kReachSeconds) {
+    cooldown_[goal_.id.key()] = now + kLeaveAlone;  // the next look chooses anew
   }
 }
 

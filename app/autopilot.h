@@ -7,7 +7,9 @@
 // until it is done). Otherwise it serves where it stands while people wait there, and else goes
 // on the nearest errand: a counter where customers wait, a stop where passengers wait to pay, or
 // money on the floor, with waiting time counting in favour so that nobody waits for ever (one who
-// has waited nearly four minutes comes before any money). With
+// has waited nearly four minutes comes before any money, and money left lying that long counts
+// like such a customer, so no corner of the town piles up money for good; money it cannot reach
+// within 40 s it leaves alone for five minutes). With
 // nothing else to do it pays into the cheapest buy point; what is paid stays paid.
 #pragma once
 #include <cstdint>
@@ -61,6 +63,7 @@ class Autopilot {
   double watchSince_ = -1;                   // standing at the current counter or stop since
   std::vector<uint64_t> watched_;            // who waited there then
   double lastBusy_ = 0;                      // someone last waited at the current counter or stop
+  double goalSince_ = 0;                     // the current goal was chosen at
   std::map<uint64_t, double> cooldown_;      // targets that made no progress, until this time
   std::map<uint64_t, double> waitingSince_;  // customers waiting at a counter or stop, since
 

@@ -28,9 +28,14 @@ ECONOMY = {
     "lab": 800, "lab_stages": [300, 500, 700],
     "discussion_room": 1000,
 }
-# Payment template per customer kind: "@Money" (10) or "@CashPile" (4 x 10).
-PAYMENT = {"line1": "@CashPile", "line2": "@CashPile", "line3": "@CashPile",
+# Payment template per customer kind: "@Money" (10), "@CashPile" (4 x 10) or "@FarePile" (the
+# same four, landing on the stop's pay spot).
+PAYMENT = {"line1": "@FarePile", "line2": "@FarePile", "line3": "@FarePile",
            "game": "@CashPile", "lab": "@Money", "discussion": "@CashPile"}
+PAY_SPOT_SIDE = 2.5  # a stop's pay spot lies this far east of where its passengers wait
+# Where a fare lands from the paying passenger: on the pay spot to its right (a waiting passenger
+# stops about 0.6 short of the stop, the player stands on the middle of the spot).
+FARE_AT = (PAY_SPOT_SIDE, 0.6)
 TIMES = {"game_play": 8, "lab_listen": 6, "discussion": 6, "passenger_speed": 4}
 
 # --- Colours -----------------------------------------------------------------------------------
@@ -71,6 +76,16 @@ def money_templates():
         visual(it, "box", (0.5, 0.12, 0.3), (0.3, 0.75, 0.35), "money")
         items.append(f"./Cash{i}")
     pile.add("CashBatch", money=items, val=0.45, jumpPower=1.2, duration=0.45, durationRot=0.5)
+    # A passenger's fare: the same pile, but it lands at the feet of the player on the pay spot,
+    # not where the next passenger will wait, and spreads less so that all four touch the player.
+    fare = T("FarePile", at=(0, 0.6, 0))
+    items = []
+    for i, (dx, dz) in enumerate([(-0.1, 0.1), (0.1, 0.1), (-0.1, -0.1), (0.1, -0.1)]):
+        it = fare.child(f"Cash{i}", (FARE_AT[0] + dx, 0, FARE_AT[1] + dz), tag="Money")
+        trigger(it, (0.7, 0.4, 0.7), center=(0, 0, 0), enabled=False)
+        visual(it, "box", (0.5, 0.12, 0.3), (0.3, 0.75, 0.35), "money")
+        items.append(f"./Cash{i}")
+    fare.add("CashBatch", money=items, val=0.3, jumpPower=1.2, duration=0.45, durationRot=0.5)
 
 
 def small_templates():
@@ -261,7 +276,15 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
     stop_cls = {1: "BusStops", 2: "BusStops2", 3: "BusStops3"}[line]
     spot_tag = {1: "Playerposatbusstop", 2: "Playerbusstop2", 3: "Playerbusstop3"}[line]
     root = Obj(f"Line{line}", town, active=(line == 1))
-    road(root, "Road", ox - 32 if line == 1 else ox - 20, ox + max(stop_xs) + 4, oz + 30)
+    # Buses come in on the road's south lane, pull into a lay-by beside their stop and park along
+    # it, back up a little, pull out onto the north lane and leave east; one hand-over point for
+    # the whole line lies on the north lane past the last stop. A bus reacts to any stop's
+    # markers, so every stop's markers sit on the lay-by line, clear of both lanes.
+    road_z, lane_in, lane_out, bay_z = oz + 30, oz + 28.5, oz + 31.5, oz + 25
+    end_x = ox + max(stop_xs) + 11
+    spawn_x = ox - 32 if line == 1 else ox - 16
+    road(root, "Road", spawn_x, end_x + 2, road_z, width=6)
+    trigger(Obj("HandOver", root, (end_x - 3, 0, lane_out), tag="Exit"), (2, 2, 2))
     # Counter: passengers come from the east along z = oz + 10 and queue on the path.
     counter(root, "TicketCounter", (ox, 0, oz + 10), "TICKETS", +1)
     if line == 1:
@@ -280,15 +303,23 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
         s = Obj(f"Stop{n}", root, (x, 0, oz + 18), tag="Busstoppos", active=n in active_stops)
         trigger(s, (1, 2, 1))
         visual(s.child("Sign", (0.9, 1.2, 0.4)), "cylinder", (0.15, 2.4, 0.15), STOP, "stop")
-        spot = s.child("PlayerSpot", (2.5, 0, 0), tag=spot_tag)
+        spot = s.child("PlayerSpot", (PAY_SPOT_SIDE, 0, 0), tag=spot_tag)
         trigger(spot, (2, 2, 2))
         floor_mark(spot, (2, 2), STOP, "playerspot")
-        dest = Obj("Parking", s, (x, 0, oz + 23), tag="Destination")
+        # The bus stops as its centre reaches x and keeps turning to face P2, down the lay-by.
+        # A little south of the lay-by line, so that a bus pulling out passes north of it.
+        dest = Obj("Parking", s, (x + 1.3, 0, bay_z - 0.3), tag="Destination")
         trigger(dest, (1, 2, 1))
-        trigger(Obj("PullOut", s, (x - 3, 0, oz + 28), tag="Backdestination"), (1, 2, 1))
-        trigger(Obj("HandOver", s, (x - 3, 0, oz + 46), tag="Exit"), (2, 2, 2))
-        road(s, "Bay", x - 1, x + 1, oz + 25, width=6)
-        route = [(x - 10, 0, oz + 30), (x - 4, 0, oz + 30), (x, 0, oz + 22), (x - 3, 0, oz + 52)]
+        # Touched on the way in (harmless then), and once full while backing up towards P1:
+        # far enough back that the way out to P3 clears "Parking".
+        trigger(Obj("PullOut", s, (x - 5, 0, bay_z), tag="Backdestination"), (1, 2, 1))
+        bay_edge = bay_z - 1.7  # the lay-by runs from here to the road's south edge
+        road(s, "Bay", x - 10, x + 4.5, (bay_edge + road_z - 3) / 2, width=road_z - 3 - bay_edge)
+        # P0 pulls over from the south lane once past the stop before's parked bus, P1 starts the
+        # lay-by, P2 lies far down it; P3 and P4 lead out onto the north lane and along it past
+        # the hand-over point. P5 is never headed for (a bus counts its points up to P4 only).
+        route = [(x - 12, 0, lane_in), (x - 8, 0, bay_z), (x + 30, 0, bay_z),
+                 (min(x + 9, end_x - 2), 0, lane_out), (end_x, 0, lane_out), (end_x + 2, 0, lane_out)]
         pts = [marker(s, f"P{i}", p).path for i, p in enumerate(route)]
         fields = dict(targetpoints=pts, busstopnumber=n)
         if line == 1:
@@ -312,8 +343,7 @@ def bus_line(town, line, origin, stop_xs, active_stops, gm_paths, sell_stop=None
         # Before the spawners: after a restart its restore shows the stop it sold before the bus
         # spawner counts the stops (start-up runs in scene order).
         sell_stop(root, stops)
-    spawn_x = ox - 32 if line == 1 else ox - 16
-    bus_pos = marker(root, "BusSpawnPos", (spawn_x, 0, oz + 30), rot=(0, 90, 0))
+    bus_pos = marker(root, "BusSpawnPos", (spawn_x, 0, lane_in), rot=(0, 90, 0))
     pawner = Obj("PassengerSpawner", root, active=False)
     ppos = marker(root, "PassengerSpawnPos", qpts[0], rot=(0, 180 if line == 1 else -90, 0))
     pawner_cls = {1: "PassengerPawner", 2: "PassengerPawner2", 3: "PassengerPawner3"}[line]
