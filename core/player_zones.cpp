@@ -10,7 +10,7 @@ namespace {
 template <class T, class Fits>
 T* firstOn(const GameObject& o, Fits fits) {
   for (ComponentId cid : o.componentIds())
-    if (T* t = dynamic_cast<T*>(o.world().get(cid)); t && fits(*t)) return t;
+    if (T* t = interfaceCast<T>(o.world().get(cid)); t && fits(*t)) return t;
   return nullptr;
 }
 }  // namespace

@@ -41,6 +41,9 @@ class Physics {
   // Participating solid colliders whose bounds overlap a box (for the character mover and
   // navigation), in registration order.
   std::vector<Collider*> overlapSolids(const Aabb& box) const;
+  // The bounds of the participating solid colliders without a body (what worldBounds() gives),
+  // appended in registration order; colliders on an object `skip` names are left out.
+  void staticSolidBounds(std::vector<Aabb>& out, bool (*skip)(const GameObject&)) const;
   // The object of the body `obj` belongs to: nearest ancestor-or-self with a body, or nullptr.
   GameObject* bodyOf(const GameObject& obj) const;
   // Ray cast against solid colliders; returns the distance or a negative number.
