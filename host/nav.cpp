@@ -189,9 +189,7 @@ bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
   return true;
 }
 
-Vec3 Navigation::cellCenter(int index) const {
-  return {cellX(index % width_), floorY_, cellZ(index / width_)};
-}
+Vec3 Navigation::cellCenter(int index) const { return {cellX(index % width_), floorY_, cellZ(index / width_)}; }
 
 // Ties (an end in the middle of a wall) go to the side nearer `prefer`, so nobody walks round a
 // wall to stand on its far side.

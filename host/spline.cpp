@@ -36,7 +36,10 @@ void SplinePath::refreshSlow() const {
   // Every follower asks several times a frame and paths rarely move: while neither the points nor
   // the pose of the path's object or an ancestor changed, the samples stand as they are.
   const GameObject& obj = gameObject();
-  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && cachedPoints_ == points) return;
+  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && cachedPoints_ == points) {
+    cachedAtClock_ = world().poseClock();  // nothing of it moved up to now: the next look is the quick one
+    return;
+  }
   cachedAtClock_ = world().poseClock();
   Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}), obj.transformPoint({0, 1, 0}),
                    obj.transformPoint({0, 0, 1})};

@@ -116,6 +116,8 @@ class World {
   size_t liveObjectCount() const { return liveObjects_; }
 
   // ---- searches (active objects only) --------------------------------------------------------
+  // The scene-wide ones answer from lists of the components of each class asked for (kept from
+  // the first question on) in the order the depth-first walk gives, without walking the scene.
   template <class T>
   T* findFirst(const GameObject& root) const;
   template <class T>
@@ -129,9 +131,7 @@ class World {
   template <class T>
   std::vector<T*> findAllInScene() const;
   template <class T>
-  int countInScene() const {
-    return int(findAllInScene<T>().size());
-  }
+  int countInScene() const;
   // Visits active objects of the subtree: the object first, then depth first in child order.
   void forEachActive(const GameObject& root, const std::function<bool(GameObject&)>& fn) const;
   void forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const;
@@ -222,6 +222,19 @@ class World {
   void startedNow(Component& c);  // its start ran, or it went without one
   void registerSingleInstance(const void* cls, Component& c);
   Component* singleInstance(const void* cls) const;
+  // Scene-wide searches by class (cls: the address of detail::kCastClass<T>, fits: detail::isA<T>).
+  struct ClassList {
+    const void* cls;
+    bool (*fits)(Component*);
+    std::vector<ComponentId> members;  // every component of the class there was; the gone are dropped on use
+  };
+  ClassList& classList(const void* cls, bool (*fits)(Component*)) const;
+  bool visitedInScene(const GameObject& o) const;
+  // Numbers every scene object in depth-first order (sceneOrder_), unless the tree is as it was.
+  void numberScene() const;
+  // Appends the members the walk of the scene would visit; `ordered`: in the walk's order.
+  void activeOfClass(const void* cls, bool (*fits)(Component*), std::vector<Component*>& out, bool ordered) const;
+  Component* firstActiveOfClass(const void* cls, bool (*fits)(Component*)) const;
   GameObject& cloneTree(const GameObject& src, GameObject* parent, bool asTemplate,
                         std::vector<std::pair<ObjectId, ObjectId>>& objMap,
                         std::vector<std::pair<ComponentId, ComponentId>>& compMap);
@@ -242,6 +255,11 @@ class World {
   std::vector<std::unique_ptr<GameObject>> deadObjects_;
   std::vector<std::unique_ptr<Component>> deadComponents_;
   std::vector<std::function<void(const WorldEvent&)>> listeners_;
+  mutable std::vector<ClassList> classLists_;
+  mutable std::vector<Component*> classScratch_;
+  uint64_t treeVersion_ = 1;  // advances whenever a child or root list changes
+  mutable uint64_t numberedVersion_ = 0;
+  mutable std::vector<uint32_t> sceneOrder_;  // by object slot, while numberedVersion_ == treeVersion_
   size_t liveObjects_ = 0;
   uint64_t poseEpoch_ = 1;  // bumped by every change of a local pose or parent
   int callDepth_ = 0;
@@ -304,27 +322,26 @@ std::vector<T*> World::findAll(const GameObject& root) const {
 
 template <class T>
 T* World::findFirstInScene() const {
-  T* found = nullptr;
-  forEachActiveInScene([&](GameObject& o) {
-    for (ComponentId cid : o.componentIds())
-      if (auto* t = componentCast<T>(get(cid))) {
-        found = t;
-        return false;
-      }
-    return true;
-  });
-  return found;
+  return static_cast<T*>(firstActiveOfClass(&detail::kCastClass<T>, &detail::isA<T>));
 }
 
 template <class T>
 std::vector<T*> World::findAllInScene() const {
+  std::vector<Component*>& found = classScratch_;
+  found.clear();
+  activeOfClass(&detail::kCastClass<T>, &detail::isA<T>, found, true);
   std::vector<T*> out;
-  forEachActiveInScene([&](GameObject& o) {
-    for (ComponentId cid : o.componentIds())
-      if (auto* t = componentCast<T>(get(cid))) out.push_back(t);
-    return true;
-  });
+  out.reserve(found.size());
+  for (Component* c : found) out.push_back(static_cast<T*>(c));
   return out;
+}
+
+template <class T>
+int World::countInScene() const {
+  std::vector<Component*>& found = classScratch_;
+  found.clear();
+  activeOfClass(&detail::kCastClass<T>, &detail::isA<T>, found, false);
+  return int(found.size());
 }
 
 template <class T>
