@@ -97,7 +97,13 @@ void Physics::findOverlaps() {
   bp.found.clear();
   uint64_t clock = world_.poseClock();
   size_t changed = 0, changedMovers = 0;
-  for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
+  const uint32_t n = uint32_t(colliders_.size());
+  for (uint32_t slot = 0; slot < n; ++slot) {
+    // The colliders and their objects lie all over the heap and nearly all are unchanged, so the
+    // loop waits on memory more than it works: ask for what the coming ones will read early.
+    if (slot + 8 < n) world_.prefetchComponent(colliders_[slot + 8]);
+    if (slot + 4 < n)
+      if (Component* ahead = world_.get(colliders_[slot + 4])) __builtin_prefetch(&ahead->gameObject());
     ComponentId id = colliders_[slot];
     auto* col = static_cast<Collider*>(world_.get(id));
     Memo& m = bp.memos[slot];

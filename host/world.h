@@ -78,6 +78,10 @@ class World {
     const ComponentSlot& s = components_[id.index];
     return s.gen == id.gen && s.comp && s.comp->alive_ ? s.comp.get() : nullptr;
   }
+  // A hint that the component will be read soon (loops over many scattered components).
+  void prefetchComponent(ComponentId id) const {
+    if (id.index < components_.size()) __builtin_prefetch(components_[id.index].comp.get());
+  }
   template <class T>
   T& addComponent(GameObject& obj);
   Component& addComponent(GameObject& obj, std::unique_ptr<Component> c);
