@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "host/bits.h"
 #include "host/frontend.h"
@@ -918,6 +919,10 @@ void World::dispatchHook(int list, void (Component::*hook)()) {
   auto& ids = hookLists_[list];
   size_t dead = 0;
   for (size_t i = 0; i < ids.size(); ++i) {
+    // The components and their objects lie all over the heap: ask for the coming ones early.
+    if (i + 8 < ids.size()) prefetchComponent(ids[i + 8]);
+    if (i + 4 < ids.size())
+      if (Component* ahead = get(ids[i + 4])) __builtin_prefetch(ahead->objectPtr_);
     Component* c = get(ids[i]);
     if (!c) {
       ++dead;
@@ -954,12 +959,14 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   ObjectId rid = receiver.id_;
   CallScope scope(*this);
   // The hooks may add or remove components: walk the list as it was.
-  ComponentId few[32];
+  // (Raw storage: 32 handles made empty first would cost more than the copy.)
+  alignas(ComponentId) unsigned char fewBytes[32 * sizeof(ComponentId)];
+  auto* few = reinterpret_cast<ComponentId*>(fewBytes);
   std::vector<ComponentId> many;
   const ComponentId* list = few;
   size_t n = receiver.components_.size();
-  if (n <= std::size(few)) {
-    std::copy(receiver.components_.begin(), receiver.components_.end(), few);
+  if (n <= 32) {
+    std::uninitialized_copy(receiver.components_.begin(), receiver.components_.end(), few);
   } else {
     many = receiver.components_;
     list = many.data();
