@@ -1,5 +1,7 @@
 #include "core/player_zones.h"
 
+#include <string_view>
+
 #include "host/object.h"
 #include "host/world.h"
 
@@ -16,7 +18,7 @@ T* firstOn(const GameObject& o, Fits fits) {
 }  // namespace
 
 SpendZone* spendZoneAt(const GameObject& zone) {
-  if (zone.tag == kUntagged) return nullptr;  // most objects: answered without looking further
+  if (std::string_view(zone.tag) == kUntagged) return nullptr;  // most objects: answered without looking further
   if (auto* s = firstOn<SpendZone>(zone, [&](SpendZone& s) { return !s.zoneIsChild() && zone.tag == s.zoneTag(); }))
     return s;
   GameObject* parent = zone.parent();

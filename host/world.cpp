@@ -773,25 +773,7 @@ void World::forEachActive(const GameObject& root, const std::function<bool(GameO
   }
 }
 
-// One walk over the roots as they were when it began; each root is looked up when its turn
-// comes and must then be active in the hierarchy (fn may have moved it under another object).
-void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const {
-  struct Entry {
-    ObjectId id;
-    bool root;
-  };
-  std::vector<Entry> stack;
-  stack.reserve(roots_.size() + 64);
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    GameObject* o = get(e.id);
-    if (!o || !(e.root ? o->activeInHierarchy() : o->active_)) continue;
-    if (!fn(*o)) return;
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back({*it, false});
-  }
-}
+void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const { visitActiveInScene(fn); }
 
 // ---- class lists -----------------------------------------------------------------------------------
 

@@ -139,6 +139,9 @@ class World {
   // Visits active objects of the subtree: the object first, then depth first in child order.
   void forEachActive(const GameObject& root, const std::function<bool(GameObject&)>& fn) const;
   void forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const;
+  // The same walk with the visitor inlined, for walks made many times a second.
+  template <class Fn>
+  void visitActiveInScene(Fn&& fn) const;
 
   // ---- frames --------------------------------------------------------------------------------
   void step(double dt);
@@ -346,6 +349,28 @@ int World::countInScene() const {
   found.clear();
   activeOfClass(&detail::kCastClass<T>, &detail::isA<T>, found, false);
   return int(found.size());
+}
+
+// One walk over the roots as they were when it began; each root is looked up when its turn comes
+// and must then be active in the hierarchy (fn may have moved it under another object).
+template <class Fn>
+void World::visitActiveInScene(Fn&& fn) const {
+  struct Entry {
+    ObjectId id;
+    bool root;
+  };
+  std::vector<Entry> stack;
+  stack.reserve(roots_.size() + 64);
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    GameObject* o = get(e.id);
+    if (!o || !(e.root ? o->activeInHierarchy() : o->activeSelf())) continue;
+    if (!fn(*o)) return;
+    const std::vector<ObjectId>& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, false});
+  }
 }
 
 template <class T>
