@@ -69,6 +69,10 @@ class Physics {
     ObjectId recv[4];
     uint8_t entered = 0;
     const Collider* side[2] = {nullptr, nullptr};  // live while the pair is (pairs end at removal)
+    // Bit r: a stay report to receiver r reaches nobody (none there, gone, or no stay hook and no
+    // unstarted trigger hook), worked out at World::listenersVersion() == deafAt.
+    uint8_t deafToStay = 0;
+    uint64_t deafAt = 0;
   };
   using Pairs = std::map<PairKey, PairState, PairLess>;
   struct Broad;  // broad-phase grids, kept shapes and scratch (broad_phase.h)
@@ -84,6 +88,7 @@ class Physics {
   // Reports the events of each list in turn.
   void dispatch(const std::vector<Event>& exits, const std::vector<Event>& stays);
   void report(PairState& st, int receiver, World::TriggerPhase phase);
+  bool deafToStay(PairState& st, int receiver) const;
   void erasePair(const PairKey& key);
   // Ends every pair with a leaving side; exits go to the remaining side only.
   template <class Leaving>

@@ -66,6 +66,20 @@ void Physics::report(PairState& st, int r, World::TriggerPhase phase) {
   if (other) world_.reportTrigger(*receiver, *other, phase);
 }
 
+// Most receivers of a standing pair have no stay hook: while no component came, went or started,
+// they are passed over without a look.
+bool Physics::deafToStay(PairState& st, int r) const {
+  if (st.deafAt != world_.listenersVersion()) {
+    st.deafAt = world_.listenersVersion();
+    st.deafToStay = 0;
+    for (int k = 0; k < 4; ++k) {
+      GameObject* g = st.recv[k].isNull() ? nullptr : world_.get(st.recv[k]);
+      if (!g || !world_.hearsTrigger(*g, World::TriggerPhase::Stay)) st.deafToStay |= uint8_t(1u << k);
+    }
+  }
+  return (st.deafToStay >> r) & 1u;
+}
+
 void Physics::erasePair(const PairKey& key) {
   if (pairs_.erase(key)) ++pairErasures_;
 }
@@ -89,7 +103,8 @@ void Physics::dispatch(const std::vector<Event>& exits, const std::vector<Event>
           if (!col || !col->participates()) continue;
         }
         for (int r = side * 2; r <= side * 2 + 1; ++r)
-          if (PairState* st = live()) report(*st, r, e.phase);
+          if (PairState* st = live(); st && !(e.phase == World::TriggerPhase::Stay && deafToStay(*st, r)))
+            report(*st, r, e.phase);
       }
       if (e.phase == World::TriggerPhase::Exit) pairs_.erase(e.key);
     }

@@ -73,7 +73,6 @@ ObjectRef::ObjectRef(GameObject* obj) {
 
 GameObject* ObjectRef::get() const { return world_ ? world_->get(id_) : nullptr; }
 
-Component* ComponentRefBase::getBase() const { return world_ ? world_->get(id_) : nullptr; }
 
 void ComponentRefBase::set(Component* c) {
   if (c) {
@@ -390,6 +389,7 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   comp.id_ = {index, slot.gen};
   obj.components_.push_back(comp.id_);
   ++obj.componentsVersion_;
+  ++listenersVersion_;
   uint32_t bits = comp.hookBits_ = comp.hookBits();
   obj.hookBits_ |= bits;
   if ((bits & kHookTrigger) && obj.components_.size() <= 32) obj.triggerMask_ |= 1u << (obj.components_.size() - 1);
@@ -506,6 +506,7 @@ void World::removeComponentNow(Component& c) {
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
   ++o.componentsVersion_;
+  ++listenersVersion_;
   o.hookBits_ = 0;
   o.triggerMask_ = 0;
   for (size_t i = 0; i < o.components_.size(); ++i)
@@ -859,7 +860,17 @@ Component* World::firstActiveOfClass(const void* cls, bool (*fits)(Component*)) 
 
 // ---- frames ----------------------------------------------------------------------------------------
 
+bool World::hearsTrigger(const GameObject& receiver, TriggerPhase phase) const {
+  if (!(receiver.hookBits_ & kHookTrigger)) return false;
+  if (receiver.hookBits_ & phaseBitOf(phase)) return true;
+  if (unstartedTriggerHooks_ == 0) return false;
+  for (ComponentId cid : receiver.components_)
+    if (Component* c = get(cid); c && (c->hookBits_ & kHookTrigger) && !c->started_) return true;
+  return false;
+}
+
 void World::startedNow(Component& c) {
+  ++listenersVersion_;
   if ((c.hookBits_ & kHookTrigger) && !c.gameObject().template_) --unstartedTriggerHooks_;
 }
 
@@ -925,9 +936,7 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   // Most receivers (money, walls, seats) have no trigger hooks, and most that have one do not
   // have all three. A trigger report still starts a component that has not started yet.
   if (!(receiver.hookBits_ & kHookTrigger)) return;
-  const uint32_t phaseBit = phase == TriggerPhase::Enter  ? kHookTriggerEnter
-                            : phase == TriggerPhase::Stay ? kHookTriggerStay
-                                                          : kHookTriggerExit;
+  const uint32_t phaseBit = phaseBitOf(phase);
   auto listens = [&](ComponentId cid) {
     Component* c = get(cid);
     return c && (c->hookBits_ & kHookTrigger) && (!c->started_ || (c->hookBits_ & phaseBit));

@@ -168,6 +168,16 @@ class World {
   // Trigger reports from the physics step; `self` receives, `other` is the other collider's object.
   enum class TriggerPhase { Enter, Stay, Exit };
   void reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase phase);
+  // Whether a report of `phase` to `receiver` would reach a component (its hook, or a start),
+  // leaving aside whether the receiver is active. The answer stands while listenersVersion() does.
+  bool hearsTrigger(const GameObject& receiver, TriggerPhase phase) const;
+  // Advances whenever a component is added, removed or started (or will never start).
+  uint64_t listenersVersion() const { return listenersVersion_; }
+  static uint32_t phaseBitOf(TriggerPhase phase) {
+    return phase == TriggerPhase::Enter ? kHookTriggerEnter
+           : phase == TriggerPhase::Stay ? kHookTriggerStay
+                                         : kHookTriggerExit;
+  }
 
   // ---- single instances ----------------------------------------------------------------------
   // One registered instance per class, kept by the world so that two worlds in one process never
@@ -270,6 +280,7 @@ class World {
   size_t liveObjects_ = 0;
   uint64_t poseEpoch_ = 1;  // bumped by every change of a local pose or parent
   int callDepth_ = 0;
+  uint64_t listenersVersion_ = 1;
   size_t unstartedTriggerHooks_ = 0;  // components with a trigger hook whose start has not run
   int suspendActivation_ = 0;
   bool flushing_ = false;
@@ -291,6 +302,8 @@ class World {
   std::unique_ptr<AudioLibrary> audio_;
   std::unique_ptr<Input> input_;
 };
+
+inline Component* ComponentRefBase::getBase() const { return world_ ? world_->get(id_) : nullptr; }
 
 // Copies every listed field of `from` into `to` (same class).
 void copyFields(Component& from, Component& to);
