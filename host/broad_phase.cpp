@@ -73,7 +73,8 @@ void Physics::Broad::add(const Proxy& p, const Proxy& q) {
   found.push_back({{a.id, b.id}, &a, &b});
 }
 
-void Physics::Broad::test(const Proxy& p, const Proxy& q) {
+// Inline: the pass over what changed asks it for every changed collider against many.
+[[gnu::always_inline]] inline void Physics::Broad::test(const Proxy& p, const Proxy& q) {
   if (mayReport(p, q) && p.box.overlaps(q.box)) add(p, q);
 }
 
