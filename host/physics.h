@@ -73,6 +73,8 @@ class Physics {
     // unstarted trigger hook), worked out at World::listenersVersion() == deafAt.
     uint8_t deafToStay = 0;
     uint64_t deafAt = 0;
+    // Where each side sat in colliders_ when last looked up (a removal may move it).
+    mutable uint32_t slotSeen[2] = {UINT32_MAX, UINT32_MAX};
   };
   using Pairs = std::map<PairKey, PairState, PairLess>;
   struct Broad;  // broad-phase grids, kept shapes and scratch (broad_phase.h)
@@ -101,7 +103,9 @@ class Physics {
   bool chainOf(const GameObject& obj, GameObject*& body, uint64_t& poseStamp) const;
   // The kept shape of a registered collider (nullptr: not registered), up to date.
   const Memo* memoOf(const Collider& c, uint64_t chainPoseStamp) const;
-  bool changedThisStep(const Collider& c) const;
+  // Whether side `side` of a kept pair is unregistered or changed this step, through the slot it
+  // was last seen at (the collider itself is only read when that slot now holds another).
+  bool sideChangedThisStep(const PairKey& key, const PairState& st, int side) const;
 
   World& world_;
   std::vector<ComponentId> colliders_;

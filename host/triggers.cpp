@@ -15,8 +15,15 @@ void Physics::step(double dt) {
   dispatch(exits_, stays_);
 }
 
-bool Physics::changedThisStep(const Collider& c) const {
-  return c.slot_ >= colliders_.size() || !(colliders_[c.slot_] == c.id()) || broad_->memos[c.slot_].changed;
+bool Physics::sideChangedThisStep(const PairKey& key, const PairState& st, int side) const {
+  ComponentId id = side == 0 ? key.a : key.b;
+  uint32_t slot = st.slotSeen[side];
+  if (slot >= colliders_.size() || !(colliders_[slot] == id)) {
+    slot = st.side[side]->slot_;
+    if (slot >= colliders_.size() || !(colliders_[slot] == id)) return true;
+    st.slotSeen[side] = slot;
+  }
+  return broad_->memos[slot].changed;
 }
 
 // One walk over the kept pairs (in pair order) beside the pairs found this step (sorted the same
@@ -45,7 +52,9 @@ void Physics::pairEvents(std::vector<Event>& events, std::vector<Event>& stays) 
     }
     bool seen = f != bp.found.end() && f->key == it->first;
     if (seen) ++f;
-    else seen = !bp.foundAll && !changedThisStep(*it->second.side[0]) && !changedThisStep(*it->second.side[1]);
+    else
+      seen = !bp.foundAll && !sideChangedThisStep(it->first, it->second, 0) &&
+             !sideChangedThisStep(it->first, it->second, 1);
     // Pairs not seen this step have separated or lost a side (disabled, deactivated).
     (seen ? stays : events)
         .push_back({it->first, seen ? World::TriggerPhase::Stay : World::TriggerPhase::Exit, &it->second});
