@@ -912,10 +912,6 @@ void World::dispatchHook(int list, void (Component::*hook)()) {
   auto& ids = hookLists_[list];
   size_t dead = 0;
   for (size_t i = 0; i < ids.size(); ++i) {
-    // The components and their objects lie all over the heap: ask for the coming ones early.
-    if (i + 8 < ids.size()) prefetchComponent(ids[i + 8]);
-    if (i + 4 < ids.size())
-      if (Component* ahead = get(ids[i + 4])) __builtin_prefetch(ahead->objectPtr_);
     Component* c = get(ids[i]);
     if (!c) {
       ++dead;
