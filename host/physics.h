@@ -13,7 +13,6 @@
 // step), triggers (pairs and reports), physics_queries, character_mover.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,7 +35,7 @@ class Physics {
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
   const std::vector<ComponentId>& colliders() const { return colliders_; }
-  size_t activePairCount() const { return pairs_.size(); }
+  size_t activePairCount() const { return livePairs_; }
 
   // Participating solid colliders whose bounds overlap a box (for the character mover and
   // navigation), in registration order.
@@ -76,7 +75,15 @@ class Physics {
     // Where each side sat in colliders_ when last looked up (a removal may move it).
     mutable uint32_t slotSeen[2] = {UINT32_MAX, UINT32_MAX};
   };
-  using Pairs = std::map<PairKey, PairState, PairLess>;
+  // The kept pairs in pair order, side by side in memory (the step walks all of them). An ended
+  // pair is marked gone and leaves at the next step's merge, so a PairState* stays good until then.
+  struct Pair {
+    PairKey key;
+    PairState st;
+    bool gone = false;
+  };
+  // The live pair of a key, or nullptr.
+  Pair* findPair(const PairKey& key);
   struct Broad;  // broad-phase grids, kept shapes and scratch (broad_phase.h)
   struct Memo;   // a collider's world shape and what the last step saw of it
   struct Event;
@@ -92,6 +99,7 @@ class Physics {
   void report(PairState& st, int receiver, World::TriggerPhase phase);
   bool deafToStay(PairState& st, int receiver) const;
   void erasePair(const PairKey& key);
+  void endPair(Pair& p);  // marks it gone
   // Ends every pair with a leaving side; exits go to the remaining side only.
   template <class Leaving>
   void endPairs(Leaving leaving);
@@ -109,10 +117,18 @@ class Physics {
 
   World& world_;
   std::vector<ComponentId> colliders_;
-  Pairs pairs_;
+  std::vector<Pair> pairs_, merged_;  // merged_: scratch of the next merge
+  size_t livePairs_ = 0;
   std::vector<Event> exits_, stays_;      // this step's events (scratch)
-  uint64_t pairErasures_ = 0;             // a PairState* taken earlier is stale once this moves
   std::vector<ComponentId> rigidBodies_;  // moved each step; dead ids dropped lazily
+  // Between two steps without a change of the tree, of an active flag, of components or of
+  // bodies, a collider none of whose ancestors-or-self moved has the parent chain it had: the
+  // step then reads only the collider (see findOverlaps).
+  bool markMoved(const std::vector<ObjectId>& moved);
+  std::vector<ObjectId> moved_;  // scratch
+  uint64_t round_ = 0;           // of findOverlaps
+  uint64_t seenTree_ = 0, seenActive_ = 0, seenListeners_ = 0, seenBodies_ = 0;
+  uint64_t bodiesVersion_ = 1;  // advances with every body added or removed
   std::unique_ptr<Broad> broad_;
   friend class Collider;
   friend class RigidBody;

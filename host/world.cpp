@@ -73,7 +73,6 @@ ObjectRef::ObjectRef(GameObject* obj) {
 
 GameObject* ObjectRef::get() const { return world_ ? world_->get(id_) : nullptr; }
 
-
 void ComponentRefBase::set(Component* c) {
   if (c) {
     world_ = &c->world();
@@ -135,6 +134,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
+  ++world_->activeVersion_;
   if (!template_) world_->hierarchyActivationChanged(*this);
 }
 
@@ -180,7 +180,13 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
   if (!template_ && wasActive != activeInHierarchy()) world_->hierarchyActivationChanged(*this);
 }
 
-void GameObject::poseChanged() { poseStamp_ = ++world_->poseEpoch_; }
+void GameObject::poseChanged() {
+  poseStamp_ = ++world_->poseEpoch_;
+  if (movedRound_ != world_->movedRound_) {
+    movedRound_ = world_->movedRound_;
+    world_->moved_.push_back(id_);
+  }
+}
 
 uint64_t GameObject::chainPoseStamp() const {
   uint64_t newest = 0;

@@ -150,6 +150,16 @@ class World {
   uint64_t frameCount() const { return frame_; }
   // Advances with every change of a local pose or parent (see GameObject::poseStamp()).
   uint64_t poseClock() const { return poseEpoch_; }
+  // Advance whenever a child or root list changes, and whenever an object's own active flag does.
+  uint64_t treeVersion() const { return treeVersion_; }
+  uint64_t activeVersion() const { return activeVersion_; }
+  // Hands over the objects whose own pose or parent changed since the last call (each once; some
+  // may be gone by now) and starts a fresh list. For the physics step; one taker per world.
+  void takeMoved(std::vector<ObjectId>& into) {
+    into.clear();
+    into.swap(moved_);
+    ++movedRound_;
+  }
 
   // Every game call (hooks, timers, tween completions, trigger reports) runs inside a scope; when
   // the outermost one closes, requested destroys and removals take effect.
@@ -174,7 +184,7 @@ class World {
   // Advances whenever a component is added, removed or started (or will never start).
   uint64_t listenersVersion() const { return listenersVersion_; }
   static uint32_t phaseBitOf(TriggerPhase phase) {
-    return phase == TriggerPhase::Enter ? kHookTriggerEnter
+    return phase == TriggerPhase::Enter  ? kHookTriggerEnter
            : phase == TriggerPhase::Stay ? kHookTriggerStay
                                          : kHookTriggerExit;
   }
@@ -275,6 +285,9 @@ class World {
   mutable std::vector<ClassList> classLists_;
   mutable std::vector<Component*> classScratch_;
   uint64_t treeVersion_ = 1;  // advances whenever a child or root list changes
+  uint64_t activeVersion_ = 1;
+  std::vector<ObjectId> moved_;  // since the last takeMoved()
+  uint64_t movedRound_ = 1;
   mutable uint64_t numberedVersion_ = 0;
   mutable std::vector<uint32_t> sceneOrder_;  // by object slot, while numberedVersion_ == treeVersion_
   size_t liveObjects_ = 0;
