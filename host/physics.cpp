@@ -95,7 +95,8 @@ void Physics::moveBodies(double dt) {
 // Marks the colliders at or below the moved objects; false when that would cost more than
 // walking every collider's chain.
 bool Physics::markMoved(const std::vector<ObjectId>& moved) {
-  size_t budget = 4 * colliders_.size() + 256;  // components looked at
+  if (moved.size() > colliders_.size() / 4 + 16) return false;  // most things move: walk every chain
+  size_t budget = 2 * colliders_.size() + 256;                  // components and children looked at
   std::vector<ObjectId>& stack = broad_->subtree;
   for (ObjectId id : moved) {
     stack.assign(1, id);
