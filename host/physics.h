@@ -97,6 +97,7 @@ class Physics {
   // Reports the events of each list in turn.
   void dispatch(const std::vector<Event>& exits, const std::vector<Event>& stays);
   void report(PairState& st, int receiver, World::TriggerPhase phase);
+  // Whether a stay report reaches nobody at receiver r (r < 0: at any receiver).
   bool deafToStay(PairState& st, int receiver) const;
   void erasePair(const PairKey& key);
   void endPair(Pair& p);  // marks it gone
@@ -126,7 +127,11 @@ class Physics {
   // step then reads only the collider (see findOverlaps).
   bool markMoved(const std::vector<ObjectId>& moved);
   std::vector<ObjectId> moved_;  // scratch
-  uint64_t round_ = 0;           // of findOverlaps
+  // By component slot index: the collider slot of the collider there (UINT32_MAX: none), so that
+  // marking needs no look at the components themselves.
+  std::vector<uint32_t> slotByIndex_;
+  void setSlotOf(ComponentId id, uint32_t slot);
+  uint64_t round_ = 0;  // of findOverlaps
   uint64_t seenTree_ = 0, seenActive_ = 0, seenListeners_ = 0, seenBodies_ = 0;
   uint64_t bodiesVersion_ = 1;  // advances with every body added or removed
   std::unique_ptr<Broad> broad_;

@@ -98,7 +98,7 @@ bool Physics::deafToStay(PairState& st, int r) const {
       if (!g || !world_.hearsTrigger(*g, World::TriggerPhase::Stay)) st.deafToStay |= uint8_t(1u << k);
     }
   }
-  return (st.deafToStay >> r) & 1u;
+  return r < 0 ? st.deafToStay == 0xF : (st.deafToStay >> r) & 1u;
 }
 
 void Physics::erasePair(const PairKey& key) {
@@ -115,7 +115,8 @@ void Physics::dispatch(const std::vector<Event>& exits, const std::vector<Event>
   for (const std::vector<Event>* list : {&exits, &stays}) {
     for (const Event& e : *list) {
       auto live = [&]() -> PairState* { return e.pair->gone ? nullptr : &e.pair->st; };
-      if (!live()) continue;  // ended meanwhile by a destroy
+      if (!live()) continue;                                                             // ended meanwhile by a destroy
+      if (e.phase == World::TriggerPhase::Stay && deafToStay(e.pair->st, -1)) continue;  // nobody hears it
       for (int side = 0; side < 2; ++side) {
         if (e.phase == World::TriggerPhase::Exit) {
           // A side that no longer takes part (disabled, deactivated) hears nothing.
