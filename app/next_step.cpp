@@ -120,7 +120,7 @@ TownView TownReader::look() {
     if (owed > 0 && participates(zone)) seen.push_back({StepKind::Buy, zone.id(), centreOf(zone), 0, owed, {}});
   };
 
-  world_.forEachActiveInScene([&](GameObject& o) {
+  world_.visitActiveInScene([&](GameObject& o) {
     std::string_view tag = o.tag;
     if (tag == tags::Money) {
       if (participates(o)) seen.push_back({StepKind::Money, o.id(), o.position(), 0, 0, {}});

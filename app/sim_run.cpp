@@ -1,16 +1,22 @@
 #include "app/sim_run.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "app/autopilot.h"
 #include "app/commands.h"
 #include "app/next_step.h"
 #include "app/open_save.h"
+#include "busline/bus.h"
+#include "busline/customer.h"
 #include "core/player_zones.h"
 #include "core/save_keys.h"
 #include "host/object.h"
 #include "host/services.h"
 #include "host/store.h"
+#include "rooms/digital_lab.h"
+#include "rooms/discussion_room.h"
+#include "rooms/game_room.h"
 #include "scene/loader.h"
 
 namespace tt::app {
@@ -158,14 +164,25 @@ void SimRun::census() {
     ++(*it->second.counter)[it->second.area];
     it = tracked_.erase(it);
   }
-  world().forEachActiveInScene([&](GameObject& o) {
-    for (ComponentId cid : o.componentIds()) {
-      Kind k = kinds_.of(world().get(cid));
-      if (const char* area = areaOf(k))
-        tracked_.try_emplace(o.id().key(), Tracked{o.id(), isBus(k) ? &stats_.dispatched : &stats_.served, area});
+  // The world's class lists name them without a walk of the scene; which comes first does not
+  // matter, as each object is counted once.
+  auto track = [&](auto* none, Kind k) {
+    using T = std::remove_pointer_t<decltype(none)>;
+    const char* area = areaOf(k);
+    for (T* c : world().findAllInScene<T>()) {
+      const GameObject& o = c->gameObject();
+      tracked_.try_emplace(o.id().key(), Tracked{o.id(), isBus(k) ? &stats_.dispatched : &stats_.served, area});
     }
-    return true;
-  });
+  };
+  track(static_cast<Customer*>(nullptr), Kind::Customer1);
+  track(static_cast<Customer2*>(nullptr), Kind::Customer2);
+  track(static_cast<Customer3*>(nullptr), Kind::Customer3);
+  track(static_cast<customerRoom2*>(nullptr), Kind::GameRoomCustomer);
+  track(static_cast<DigitalLab_customer*>(nullptr), Kind::LabCustomer);
+  track(static_cast<Disscusion_customer*>(nullptr), Kind::DiscussionCustomer);
+  track(static_cast<Bus*>(nullptr), Kind::Bus1);
+  track(static_cast<Bus2*>(nullptr), Kind::Bus2);
+  track(static_cast<Bus3*>(nullptr), Kind::Bus3);
 }
 
 void SimRun::frame() {

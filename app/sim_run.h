@@ -117,7 +117,6 @@ class SimRun {
     std::string area;
   };
   std::map<uint64_t, Tracked> tracked_;
-  KindCache kinds_;
   int framesSinceCensus_ = 0;
   const StoreValue* writing_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "core/player_zones.h"
 
+#include <string_view>
+
 #include "host/object.h"
 #include "host/world.h"
 
@@ -10,13 +12,13 @@ namespace {
 template <class T, class Fits>
 T* firstOn(const GameObject& o, Fits fits) {
   for (ComponentId cid : o.componentIds())
-    if (T* t = dynamic_cast<T*>(o.world().get(cid)); t && fits(*t)) return t;
+    if (T* t = interfaceCast<T>(o.world().get(cid)); t && fits(*t)) return t;
   return nullptr;
 }
 }  // namespace
 
 SpendZone* spendZoneAt(const GameObject& zone) {
-  if (zone.tag == kUntagged) return nullptr;  // most objects: answered without looking further
+  if (std::string_view(zone.tag) == kUntagged) return nullptr;  // most objects: answered without looking further
   if (auto* s = firstOn<SpendZone>(zone, [&](SpendZone& s) { return !s.zoneIsChild() && zone.tag == s.zoneTag(); }))
     return s;
   GameObject* parent = zone.parent();

@@ -18,9 +18,14 @@ struct CellRange {
   double count() const { return double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1) * double(hi[2] - lo[2] + 1); }
 };
 
+// floor(v * inv) clamped to the 21-bit range, without a call to floor (the baseline x86-64 has no
+// rounding instruction): inside the range a truncation corrected downwards is the floor.
 int cellCoord(float v, float inv) {
-  float c = std::floor(v * inv);
-  return int(std::clamp(c, -1048576.0f, 1048575.0f));
+  float f = v * inv;
+  if (!(f > -1048576.0f)) return -1048576;
+  if (f >= 1048575.0f) return 1048575;
+  int i = int(f);
+  return float(i) > f ? i - 1 : i;
 }
 CellRange cellsOf(const Aabb& b, float inv) {
   return {{cellCoord(b.min.x, inv), cellCoord(b.min.y, inv), cellCoord(b.min.z, inv)},
@@ -68,7 +73,8 @@ void Physics::Broad::add(const Proxy& p, const Proxy& q) {
   found.push_back({{a.id, b.id}, &a, &b});
 }
 
-void Physics::Broad::test(const Proxy& p, const Proxy& q) {
+// Inline: the pass over what changed asks it for every changed collider against many.
+[[gnu::always_inline]] inline void Physics::Broad::test(const Proxy& p, const Proxy& q) {
   if (mayReport(p, q) && p.box.overlaps(q.box)) add(p, q);
 }
 

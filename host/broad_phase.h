@@ -38,18 +38,20 @@ struct Physics::Memo : narrow::ShapeMemo {
   bool seenListens = false;
   const GameObject* seenBody = nullptr;
   uint64_t seenVersion = 0;
-  bool changed = true;  // this step
+  bool changed = true;      // this step
+  uint64_t movedRound = 0;  // its object or an ancestor moved before that findOverlaps round
 };
 
 struct Physics::Event {
   PairKey key;
   World::TriggerPhase phase;
-  PairState* st;  // map nodes stay put until that pair is erased
+  Pair* pair;  // in Physics::pairs_, which stays put until the next step's merge
 };
 
 struct Physics::Broad {
   using Proxy = BroadProxy;
-  std::vector<Memo> memos;  // by collider slot (Physics::colliders_)
+  std::vector<Memo> memos;        // by collider slot (Physics::colliders_)
+  std::vector<ObjectId> subtree;  // scratch of Physics::markMoved
   std::vector<Proxy> moving, statics;
   struct Found {
     PairKey key;

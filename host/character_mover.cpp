@@ -26,8 +26,10 @@ void CharacterController::move(Vec3 motion) {
   Vec3 margin{0.01f, 0.01f, 0.01f};
   Aabb sweep{vmin(from.min, from.min + motion) - margin, vmax(from.max, from.max + motion) + margin};
   std::vector<const Shape*> solids;
-  for (ComponentId id : ph.colliders_) {
-    auto* col = static_cast<Collider*>(world().get(id));
+  const std::vector<ComponentId>& all = ph.colliders_;
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (k + 8 < all.size()) world().prefetchComponent(all[k + 8]);  // scattered over the heap
+    auto* col = static_cast<Collider*>(world().get(all[k]));
     if (!col || col->isTrigger || !col->alive() || !col->enabled()) continue;
     GameObject* body;
     uint64_t stamp;

@@ -31,6 +31,11 @@ namespace tt {
 
 class World;
 class GameObject;
+class Component;
+namespace detail {
+template <class T>
+bool isA(Component* c);  // see componentCast
+}  // namespace detail
 class Store;
 class Random;
 class Log;
@@ -137,7 +142,7 @@ class Component {
   // componentCast's answers for the last classes asked (a component never changes class; game
   // code asks the objects it meets for a handful of classes in turn). Replaced round robin.
   template <class T>
-  friend T* componentCast(Component* c);
+  friend bool detail::isA(Component* c);
   static constexpr int kCastMemo = 4;
   const void* castClass_[kCastMemo] = {};
   bool castFits_[kCastMemo] = {};
@@ -152,16 +157,27 @@ inline constexpr char kCastClass = 0;  // its address names T
 // dynamic_cast<T*>, but the same searches and references ask every frame and a failed
 // dynamic_cast walks the class tree comparing names: the last answer is kept on the component.
 template <class T>
-T* componentCast(Component* c) {
-  if (!c) return nullptr;
+bool detail::isA(Component* c) {
   const void* asked = &detail::kCastClass<T>;
   for (int i = 0; i < Component::kCastMemo; ++i)
-    if (c->castClass_[i] == asked) return c->castFits_[i] ? static_cast<T*>(c) : nullptr;
+    if (c->castClass_[i] == asked) return c->castFits_[i];
   int i = c->castNext_;
   c->castNext_ = uint8_t((i + 1) % Component::kCastMemo);
   c->castClass_[i] = asked;
   c->castFits_[i] = dynamic_cast<T*>(c) != nullptr;
-  return c->castFits_[i] ? static_cast<T*>(c) : nullptr;
+  return c->castFits_[i];
+}
+
+template <class T>
+T* componentCast(Component* c) {
+  return c && detail::isA<T>(c) ? static_cast<T*>(c) : nullptr;
+}
+
+// The same for a class that is not a component (an interface some components implement): the
+// kept answer turns the many that are not one away; only those that are pay for the cast.
+template <class T>
+T* interfaceCast(Component* c) {
+  return c && detail::isA<T>(c) ? dynamic_cast<T*>(c) : nullptr;
 }
 
 template <class T>

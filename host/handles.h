@@ -55,7 +55,7 @@ class ComponentRefBase {
  public:
   ComponentRefBase() = default;
   ComponentRefBase(World* w, ComponentId id) : world_(w), id_(id) {}
-  Component* getBase() const;
+  inline Component* getBase() const;  // defined in world.h: every reference resolves through it
   ComponentId id() const { return id_; }
   World* world() const { return world_; }
   void reset() {

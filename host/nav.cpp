@@ -6,6 +6,7 @@
 #include <limits>
 #include <queue>
 
+#include "host/bits.h"
 #include "host/float_to_int.h"
 #include "host/object.h"
 #include "host/physics.h"
@@ -68,29 +69,16 @@ struct Rect {
   float x0, z0, x1, z1;
 };
 
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
 bool onAgent(const GameObject& obj) {
   for (const GameObject* o = &obj; o; o = o->parent())
     if (o->getComponent<NavAgent>()) return true;
   return false;
 }
 
-// Static solid colliders, not counting the agents' own bodies.
-std::vector<Aabb> staticSolids(World& world) {
-  std::vector<Aabb> out;
-  for (ComponentId id : world.physics().colliders()) {
-    auto* c = dynamic_cast<Collider*>(world.get(id));
-    if (!c || c->isTrigger || !c->participates() || c->bodyObject()) continue;
-    if (onAgent(c->gameObject())) continue;
-    Aabb b = c->worldBounds();
-    if (b.min.isFinite() && b.max.isFinite()) out.push_back(b);
-  }
-  return out;
+// Static solid colliders, not counting the agents' own bodies, in registration order.
+void staticSolids(World& world, std::vector<Aabb>& out) {
+  out.clear();
+  world.physics().staticSolidBounds(out, onAgent);
 }
 
 bool isSlab(const Aabb& b) {
@@ -105,21 +93,22 @@ float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.
 // ---- grid --------------------------------------------------------------------------------------
 
 void Navigation::ensureGrid(Vec3 a, Vec3 b) {
-  std::vector<Aabb> solids = staticSolids(world_);
-  uint64_t sig = 1469598103934665603ull;
-  sig = fnv(sig, &cellSize, sizeof cellSize);
-  sig = fnv(sig, &agentRadius, sizeof agentRadius);
-  for (const Aabb& s : solids) sig = fnv(sig, &s, sizeof s);
-  bool stale = !built_ || sig != signature_;
+  staticSolids(world_, solids_);
+  // The grid stands while it was built from these very solids and settings (compared bit for bit).
+  bool stale = !built_ || !sameBits(builtCellSize_, cellSize) || !sameBits(builtAgentRadius_, agentRadius) ||
+               builtFrom_.size() != solids_.size() ||
+               (!solids_.empty() && std::memcmp(builtFrom_.data(), solids_.data(), solids_.size() * sizeof(Aabb)) != 0);
   if (!stale && openGround_) {
     // Open ground has no edge of its own: the grid must also cover both ends of the query.
     int i, j;
     stale = !cellOf(a, i, j) || !cellOf(b, i, j);
   }
   if (!stale) return;
-  signature_ = sig;
+  builtFrom_ = solids_;
+  builtCellSize_ = cellSize;
+  builtAgentRadius_ = agentRadius;
   built_ = true;
-  build(solids, a, b);
+  build(builtFrom_, a, b);
 }
 
 void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
@@ -200,26 +189,48 @@ bool Navigation::cellOf(Vec3 p, int& i, int& j) const {
   return true;
 }
 
-Vec3 Navigation::cellCenter(int index) const {
-  int i = index % width_, j = index / width_;
-  return {origin_.x + (float(i) + 0.5f) * cell_, floorY_, origin_.z + (float(j) + 0.5f) * cell_};
-}
+Vec3 Navigation::cellCenter(int index) const { return {cellX(index % width_), floorY_, cellZ(index / width_)}; }
 
 // Ties (an end in the middle of a wall) go to the side nearer `prefer`, so nobody walks round a
 // wall to stand on its far side.
+//
+// The cells are taken in index order, and a cell farther than the best so far (plus the tie
+// margin) changes nothing. A cell is at least as far as its distance along either axis, so whole
+// rows, and the ends of a row, that lie farther than that along one axis are passed over without
+// computing a distance: the answer is the one a visit of every cell gives.
 int Navigation::nearestWalkable(Vec3 p, Vec3 prefer) const {
   int best = -1;
   float bestD = INFINITY, bestPrefer = INFINITY;
-  for (size_t k = 0; k < walkable_.size(); ++k) {
-    if (!walkable_[k]) continue;
-    Vec3 c = cellCenter(int(k));
-    float d = horizontalDistance(c, p);
-    if (d > bestD + 1e-4f) continue;
-    float dp = horizontalDistance(c, prefer);
-    if (d < bestD - 1e-4f || dp < bestPrefer) {
-      bestD = std::min(bestD, d);
-      bestPrefer = dp;
-      best = int(k);
+  // The axis distance a cell must exceed to be passed over; a hair of slack for the rounding of
+  // the exact distance.
+  auto beyond = [&](float axisDistance) { return std::fabs(axisDistance) * (1 - 1e-6f) > bestD + 1e-4f; };
+  for (int j = 0; j < depth_; ++j) {
+    if (beyond(cellZ(j) - p.z)) continue;
+    // Cell x grows with i: the cells near enough along x form one run [lo, hi).
+    int lo = 0, hi = width_;
+    if (std::isfinite(bestD)) {
+      float reach = (bestD + 1e-4f) / cell_;
+      float mid = (p.x - origin_.x) / cell_ - 0.5f;
+      lo = std::clamp(clampedInt(std::floor(mid - reach)) - 1, 0, width_);
+      hi = std::clamp(clampedInt(std::ceil(mid + reach)) + 2, lo, width_);
+      while (lo > 0 && !beyond(cellX(lo - 1) - p.x)) --lo;
+      while (lo < hi && cellX(lo) < p.x && beyond(cellX(lo) - p.x)) ++lo;
+      while (hi < width_ && !beyond(cellX(hi) - p.x)) ++hi;
+      while (hi > lo && cellX(hi - 1) > p.x && beyond(cellX(hi - 1) - p.x)) --hi;
+    }
+    const size_t row = size_t(j) * size_t(width_);
+    for (int i = lo; i < hi; ++i) {
+      size_t k = row + size_t(i);
+      if (!walkable_[k]) continue;
+      Vec3 c = cellCenter(int(k));
+      float d = horizontalDistance(c, p);
+      if (d > bestD + 1e-4f) continue;
+      float dp = horizontalDistance(c, prefer);
+      if (d < bestD - 1e-4f || dp < bestPrefer) {
+        bestD = std::min(bestD, d);
+        bestPrefer = dp;
+        best = int(k);
+      }
     }
   }
   return best;

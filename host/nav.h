@@ -6,13 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/colliders.h"
 #include "host/component.h"
 #include "host/math.h"
 
 namespace tt {
 
 class World;
-struct Aabb;
 
 // Floor: the top faces of the lowest static slabs (solid colliders without a body that are at
 // least twice as wide as they are tall). Obstacles: other static solids that rise more than
@@ -46,6 +46,8 @@ class Navigation {
   }
   bool cellOf(Vec3 p, int& i, int& j) const;
   Vec3 cellCenter(int index) const;
+  float cellX(int i) const { return origin_.x + (float(i) + 0.5f) * cell_; }
+  float cellZ(int j) const { return origin_.z + (float(j) + 0.5f) * cell_; }
   int nearestWalkable(Vec3 p, Vec3 prefer) const;
   bool lineWalkable(Vec3 a, Vec3 b) const;
   std::vector<int> search(int start, int goal, bool& reached) const;
@@ -56,7 +58,10 @@ class Navigation {
   World& world_;
   bool built_ = false;
   bool openGround_ = true;
-  uint64_t signature_ = 0;  // of the static solids and grid settings the grid was built from
+  // What the grid was built from: the static solids and the grid settings.
+  std::vector<Aabb> builtFrom_;
+  float builtCellSize_ = 0, builtAgentRadius_ = 0;
+  std::vector<Aabb> solids_;  // scratch: the static solids now
   Vec3 origin_;
   float cell_ = 0.25f;  // cellSize, widened if the area would need too many cells
   int width_ = 0, depth_ = 0;

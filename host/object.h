@@ -114,6 +114,7 @@ class GameObject {
   mutable Asked asked_[2];
   mutable uint8_t askedNext_ = 0;
   uint64_t poseStamp_ = 0;
+  uint64_t movedRound_ = 0;  // the world's moved-list round this object was last listed in
   // World pose, remembered until any pose in the world changes (World::poseEpoch_): physics and
   // the game ask for the same poses many times between two moves.
   void poseChanged();  // stamps this object and advances the world's pose clock

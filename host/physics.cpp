@@ -68,11 +68,13 @@ bool Physics::chainOf(const GameObject& obj, GameObject*& body, uint64_t& poseSt
 }
 
 void Physics::addBody(Component& c) {
+  ++bodiesVersion_;
   ++c.gameObject().bodyCount_;
   if (dynamic_cast<RigidBody*>(&c)) rigidBodies_.push_back(c.id());
 }
 
 void Physics::removeBody(Component& c) {
+  ++bodiesVersion_;
   int& n = c.gameObject().bodyCount_;
   if (n > 0) --n;
 }
@@ -90,6 +92,30 @@ void Physics::moveBodies(double dt) {
   rigidBodies_.resize(live);
 }
 
+// Marks the colliders at or below the moved objects; false when that would cost more than
+// walking every collider's chain.
+bool Physics::markMoved(const std::vector<ObjectId>& moved) {
+  if (moved.size() > colliders_.size() / 4 + 16) return false;  // most things move: walk every chain
+  size_t budget = 2 * colliders_.size() + 256;                  // components and children looked at
+  std::vector<ObjectId>& stack = broad_->subtree;
+  for (ObjectId id : moved) {
+    stack.assign(1, id);
+    while (!stack.empty()) {
+      GameObject* o = world_.get(stack.back());
+      stack.pop_back();
+      if (!o) continue;
+      if (o->components_.size() + o->children_.size() > budget) return false;
+      budget -= o->components_.size() + o->children_.size();
+      for (ComponentId cid : o->components_)
+        if (auto* col = componentCast<Collider>(world_.get(cid)))
+          if (col->slot_ < colliders_.size() && colliders_[col->slot_] == cid)
+            broad_->memos[col->slot_].movedRound = round_;
+      stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+    }
+  }
+  return true;
+}
+
 void Physics::findOverlaps() {
   Broad& bp = *broad_;
   bp.moving.clear();
@@ -97,7 +123,20 @@ void Physics::findOverlaps() {
   bp.found.clear();
   uint64_t clock = world_.poseClock();
   size_t changed = 0, changedMovers = 0;
-  for (uint32_t slot = 0; slot < colliders_.size(); ++slot) {
+  ++round_;
+  world_.takeMoved(moved_);
+  bool chainsKept = round_ > 1 && seenTree_ == world_.treeVersion() && seenActive_ == world_.activeVersion() &&
+                    seenListeners_ == world_.listenersVersion() && seenBodies_ == bodiesVersion_;
+  seenTree_ = world_.treeVersion();
+  seenActive_ = world_.activeVersion();
+  seenListeners_ = world_.listenersVersion();
+  seenBodies_ = bodiesVersion_;
+  if (chainsKept) chainsKept = markMoved(moved_);
+  const uint32_t n = uint32_t(colliders_.size());
+  for (uint32_t slot = 0; slot < n; ++slot) {
+    // The colliders lie all over the heap and nearly all are unchanged, so the loop waits on
+    // memory more than it works: ask for the coming ones early.
+    if (slot + 8 < n) world_.prefetchComponent(colliders_[slot + 8]);
     ComponentId id = colliders_[slot];
     auto* col = static_cast<Collider*>(world_.get(id));
     Memo& m = bp.memos[slot];
@@ -105,9 +144,16 @@ void Physics::findOverlaps() {
     GameObject* body = nullptr;
     bool in = false;
     uint64_t stamp;
+    // Kept: the chain is as the last step saw it (active, the same body and listeners, no pose
+    // changed since its shape was worked out), so only the collider's own fields need a look.
+    const bool kept = chainsKept && m.seenIn && m.movedRound != round_;
     if (col && col->alive() && col->enabled_) {
       obj = &col->gameObject();
-      if (chainOf(*obj, body, stamp)) {  // else not active in the hierarchy
+      if (kept) {
+        body = const_cast<GameObject*>(m.seenBody);
+        narrow::refreshMemo(m, *col, 0, clock);
+        in = m.finite;
+      } else if (chainOf(*obj, body, stamp)) {  // else not active in the hierarchy
         narrow::refreshMemo(m, *col, stamp, clock);
         in = m.finite;
       }
@@ -118,7 +164,7 @@ void Physics::findOverlaps() {
       continue;
     }
     bool trigger = col->isTrigger;
-    bool listens = ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
+    bool listens = kept ? m.seenListens : ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
     bool now = m.changed = !m.seenIn || m.seenBody != body || m.seenTrigger != trigger || m.seenListens != listens ||
                            m.seenVersion != m.version;
     if (now) {

@@ -13,7 +13,6 @@
 // step), triggers (pairs and reports), physics_queries, character_mover.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,11 +35,14 @@ class Physics {
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
   const std::vector<ComponentId>& colliders() const { return colliders_; }
-  size_t activePairCount() const { return pairs_.size(); }
+  size_t activePairCount() const { return livePairs_; }
 
   // Participating solid colliders whose bounds overlap a box (for the character mover and
   // navigation), in registration order.
   std::vector<Collider*> overlapSolids(const Aabb& box) const;
+  // The bounds of the participating solid colliders without a body (what worldBounds() gives),
+  // appended in registration order; colliders on an object `skip` names are left out.
+  void staticSolidBounds(std::vector<Aabb>& out, bool (*skip)(const GameObject&)) const;
   // The object of the body `obj` belongs to: nearest ancestor-or-self with a body, or nullptr.
   GameObject* bodyOf(const GameObject& obj) const;
   // Ray cast against solid colliders; returns the distance or a negative number.
@@ -66,8 +68,22 @@ class Physics {
     ObjectId recv[4];
     uint8_t entered = 0;
     const Collider* side[2] = {nullptr, nullptr};  // live while the pair is (pairs end at removal)
+    // Bit r: a stay report to receiver r reaches nobody (none there, gone, or no stay hook and no
+    // unstarted trigger hook), worked out at World::listenersVersion() == deafAt.
+    uint8_t deafToStay = 0;
+    uint64_t deafAt = 0;
+    // Where each side sat in colliders_ when last looked up (a removal may move it).
+    mutable uint32_t slotSeen[2] = {UINT32_MAX, UINT32_MAX};
   };
-  using Pairs = std::map<PairKey, PairState, PairLess>;
+  // The kept pairs in pair order, side by side in memory (the step walks all of them). An ended
+  // pair is marked gone and leaves at the next step's merge, so a PairState* stays good until then.
+  struct Pair {
+    PairKey key;
+    PairState st;
+    bool gone = false;
+  };
+  // The live pair of a key, or nullptr.
+  Pair* findPair(const PairKey& key);
   struct Broad;  // broad-phase grids, kept shapes and scratch (broad_phase.h)
   struct Memo;   // a collider's world shape and what the last step saw of it
   struct Event;
@@ -81,7 +97,10 @@ class Physics {
   // Reports the events of each list in turn.
   void dispatch(const std::vector<Event>& exits, const std::vector<Event>& stays);
   void report(PairState& st, int receiver, World::TriggerPhase phase);
+  // Whether a stay report reaches nobody at receiver r (r < 0: at any receiver).
+  bool deafToStay(PairState& st, int receiver) const;
   void erasePair(const PairKey& key);
+  void endPair(Pair& p);  // marks it gone
   // Ends every pair with a leaving side; exits go to the remaining side only.
   template <class Leaving>
   void endPairs(Leaving leaving);
@@ -93,14 +112,28 @@ class Physics {
   bool chainOf(const GameObject& obj, GameObject*& body, uint64_t& poseStamp) const;
   // The kept shape of a registered collider (nullptr: not registered), up to date.
   const Memo* memoOf(const Collider& c, uint64_t chainPoseStamp) const;
-  bool changedThisStep(const Collider& c) const;
+  // Whether side `side` of a kept pair is unregistered or changed this step, through the slot it
+  // was last seen at (the collider itself is only read when that slot now holds another).
+  bool sideChangedThisStep(const PairKey& key, const PairState& st, int side) const;
 
   World& world_;
   std::vector<ComponentId> colliders_;
-  Pairs pairs_;
+  std::vector<Pair> pairs_, merged_;  // merged_: scratch of the next merge
+  size_t livePairs_ = 0;
   std::vector<Event> exits_, stays_;      // this step's events (scratch)
-  uint64_t pairErasures_ = 0;             // a PairState* taken earlier is stale once this moves
   std::vector<ComponentId> rigidBodies_;  // moved each step; dead ids dropped lazily
+  // Between two steps without a change of the tree, of an active flag, of components or of
+  // bodies, a collider none of whose ancestors-or-self moved has the parent chain it had: the
+  // step then reads only the collider (see findOverlaps).
+  bool markMoved(const std::vector<ObjectId>& moved);
+  std::vector<ObjectId> moved_;  // scratch
+  // By component slot index: the collider slot of the collider there (UINT32_MAX: none), so that
+  // marking needs no look at the components themselves.
+  std::vector<uint32_t> slotByIndex_;
+  void setSlotOf(ComponentId id, uint32_t slot);
+  uint64_t round_ = 0;  // of findOverlaps
+  uint64_t seenTree_ = 0, seenActive_ = 0, seenListeners_ = 0, seenBodies_ = 0;
+  uint64_t bodiesVersion_ = 1;  // advances with every body added or removed
   std::unique_ptr<Broad> broad_;
   friend class Collider;
   friend class RigidBody;

@@ -20,6 +20,18 @@ std::vector<Collider*> Physics::overlapSolids(const Aabb& box) const {
   return out;
 }
 
+void Physics::staticSolidBounds(std::vector<Aabb>& out, bool (*skip)(const GameObject&)) const {
+  for (ComponentId id : colliders_) {
+    auto* col = static_cast<Collider*>(world_.get(id));
+    if (!col || col->isTrigger || !col->alive() || !col->enabled_) continue;
+    GameObject* body;
+    uint64_t stamp;
+    if (!chainOf(col->gameObject(), body, stamp) || body || skip(col->gameObject())) continue;
+    const Aabb& b = memoOf(*col, stamp)->box;
+    if (b.min.isFinite() && b.max.isFinite()) out.push_back(b);
+  }
+}
+
 float Physics::raycastSolid(Vec3 origin, Vec3 dir, float maxDistance) const {
   if (!origin.isFinite() || !dir.isFinite() || !(maxDistance >= 0)) return -1;
   Vec3 d = dir.normalized();

@@ -36,14 +36,19 @@ void SplinePath::refreshSlow() const {
   // Every follower asks several times a frame and paths rarely move: while neither the points nor
   // the pose of the path's object or an ancestor changed, the samples stand as they are.
   const GameObject& obj = gameObject();
-  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && cachedPoints_ == points) return;
+  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && samePoints()) {
+    cachedAtClock_ = world().poseClock();  // nothing of it moved up to now: the next look is the quick one
+    return;
+  }
   cachedAtClock_ = world().poseClock();
   Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}), obj.transformPoint({0, 1, 0}),
                    obj.transformPoint({0, 0, 1})};
-  if (cacheValid_ && cachedPoints_ == points && std::equal(frame, frame + 4, cachedFrame_)) return;
+  if (cacheValid_ && samePoints() && std::equal(frame, frame + 4, cachedFrame_)) return;
   cacheValid_ = true;
   ++version_;
   cachedPoints_ = points;
+  cachedHasNaN_ = std::any_of(points.begin(), points.end(),
+                              [](Vec3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); });
   std::copy(frame, frame + 4, cachedFrame_);
 
   // World control points without repeats (a repeated point would give a zero knot interval).

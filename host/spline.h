@@ -1,6 +1,7 @@
 // Spline paths placed in the scene and followers that walk them.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "host/component.h"
@@ -36,7 +37,16 @@ class SplinePath : public ComponentT<SplinePath> {
   // No pose anywhere changed since the last look (inline: asked many times a frame), or else the
   // full check.
   void refresh() const {
-    if (!(cacheValid_ && worldPoseClock() == cachedAtClock_ && cachedPoints_ == points)) refreshSlow();
+    if (!(cacheValid_ && worldPoseClock() == cachedAtClock_ && samePoints())) refreshSlow();
+  }
+  // cachedPoints_ == points. Bit for bit the same and free of NaN is equal, and asked many times
+  // a frame; anything else is compared value by value (0 and -0 are equal).
+  bool samePoints() const {
+    if (cachedPoints_.size() != points.size()) return false;
+    if (points.empty()) return true;
+    if (!cachedHasNaN_ && std::memcmp(cachedPoints_.data(), points.data(), points.size() * sizeof(Vec3)) == 0)
+      return true;
+    return cachedPoints_ == points;
   }
   void refreshSlow() const;
   uint64_t worldPoseClock() const { return world().poseClock(); }
@@ -44,7 +54,8 @@ class SplinePath : public ComponentT<SplinePath> {
   // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
   size_t locate(float s, float& frac) const;
   mutable std::vector<Vec3> cachedPoints_;
-  mutable Vec3 cachedFrame_[4];  // the object's transform of origin and unit axes
+  mutable bool cachedHasNaN_ = false;  // some coordinate of cachedPoints_ is NaN
+  mutable Vec3 cachedFrame_[4];        // the object's transform of origin and unit axes
   mutable bool cacheValid_ = false;
   mutable uint64_t cachedAtClock_ = 0;     // world pose clock when the frame was last read
   mutable std::vector<Vec3> samples_;      // world positions along the curve

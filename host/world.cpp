@@ -14,6 +14,8 @@
 //     instances
 //   paths and      "/A/B" and "@T/B" paths; depth-first visits of active objects
 //     searches
+//   class lists    the components of each class asked for, answering scene-wide searches without
+//                  a walk
 //   frames         pending start hooks; hook lists; trigger reports; step() (the frame order
 //                  is listed at the top of world.h)
 
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "host/bits.h"
 #include "host/frontend.h"
@@ -69,8 +72,6 @@ ObjectRef::ObjectRef(GameObject* obj) {
 }
 
 GameObject* ObjectRef::get() const { return world_ ? world_->get(id_) : nullptr; }
-
-Component* ComponentRefBase::getBase() const { return world_ ? world_->get(id_) : nullptr; }
 
 void ComponentRefBase::set(Component* c) {
   if (c) {
@@ -133,6 +134,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
+  ++world_->activeVersion_;
   if (!template_) world_->hierarchyActivationChanged(*this);
 }
 
@@ -165,6 +167,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     world_->attachChild(*newParent, *this);
   } else {
     (template_ ? world_->templateRoots_ : world_->roots_).push_back(id_);
+    ++world_->treeVersion_;
   }
   if (keepWorldPose) {
     setPosition(p);
@@ -177,7 +180,13 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
   if (!template_ && wasActive != activeInHierarchy()) world_->hierarchyActivationChanged(*this);
 }
 
-void GameObject::poseChanged() { poseStamp_ = ++world_->poseEpoch_; }
+void GameObject::poseChanged() {
+  poseStamp_ = ++world_->poseEpoch_;
+  if (movedRound_ != world_->movedRound_) {
+    movedRound_ = world_->movedRound_;
+    world_->moved_.push_back(id_);
+  }
+}
 
 uint64_t GameObject::chainPoseStamp() const {
   uint64_t newest = 0;
@@ -207,8 +216,14 @@ void GameObject::setLocalScale(Vec3 s) {
 }
 
 // The remembered values are computed exactly as before, so they are the same to the last bit.
+// While no pose of the object or its ancestors changed since a value was worked out, it still
+// holds whatever moved elsewhere.
 Vec3 GameObject::position() const {
   if (positionEpoch_ == world_->poseEpoch_) return cachedPosition_;
+  if (positionEpoch_ != 0 && chainPoseStamp() <= positionEpoch_) {
+    positionEpoch_ = world_->poseEpoch_;
+    return cachedPosition_;
+  }
   const GameObject* p = parent();
   cachedPosition_ = p ? p->transformPoint(localPosition_) : localPosition_;
   positionEpoch_ = world_->poseEpoch_;
@@ -217,6 +232,10 @@ Vec3 GameObject::position() const {
 
 Quat GameObject::rotation() const {
   if (rotationEpoch_ == world_->poseEpoch_) return cachedRotation_;
+  if (rotationEpoch_ != 0 && chainPoseStamp() <= rotationEpoch_) {
+    rotationEpoch_ = world_->poseEpoch_;
+    return cachedRotation_;
+  }
   const GameObject* p = parent();
   cachedRotation_ = p ? (p->rotation() * localRotation_).normalized() : localRotation_;
   rotationEpoch_ = world_->poseEpoch_;
@@ -225,6 +244,10 @@ Quat GameObject::rotation() const {
 
 Vec3 GameObject::lossyScale() const {
   if (scaleEpoch_ == world_->poseEpoch_) return cachedScale_;
+  if (scaleEpoch_ != 0 && chainPoseStamp() <= scaleEpoch_) {
+    scaleEpoch_ = world_->poseEpoch_;
+    return cachedScale_;
+  }
   const GameObject* p = parent();
   cachedScale_ = p ? scale(p->lossyScale(), localScale_) : localScale_;
   scaleEpoch_ = world_->poseEpoch_;
@@ -314,6 +337,7 @@ GameObject& World::newObject(std::string name, GameObject* parent, bool isTempla
     attachChild(*parent, o);
   } else {
     (o.template_ ? templateRoots_ : roots_).push_back(o.id_);
+    ++treeVersion_;
   }
   if (!o.template_) {
     ++liveObjects_;
@@ -341,11 +365,13 @@ void World::attachChild(GameObject& parent, GameObject& child, int index) {
   child.poseChanged();
   if (index < 0 || index > int(parent.children_.size())) parent.children_.push_back(child.id_);
   else parent.children_.insert(parent.children_.begin() + index, child.id_);
+  ++treeVersion_;
 }
 
 void World::detach(GameObject& o) {
   auto& list = o.parent() ? o.parent()->children_ : (o.template_ ? templateRoots_ : roots_);
   list.erase(std::remove(list.begin(), list.end(), o.id_), list.end());
+  ++treeVersion_;
   o.parent_ = {};
   o.parentObj_ = nullptr;
   o.poseChanged();
@@ -369,6 +395,7 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   comp.id_ = {index, slot.gen};
   obj.components_.push_back(comp.id_);
   ++obj.componentsVersion_;
+  ++listenersVersion_;
   uint32_t bits = comp.hookBits_ = comp.hookBits();
   obj.hookBits_ |= bits;
   if ((bits & kHookTrigger) && obj.components_.size() <= 32) obj.triggerMask_ |= 1u << (obj.components_.size() - 1);
@@ -376,6 +403,8 @@ Component& World::addComponent(GameObject& obj, std::unique_ptr<Component> c) {
   if (bits & kHookUpdate) hookLists_[0].push_back(comp.id_);
   if (bits & kHookLateUpdate) hookLists_[1].push_back(comp.id_);
   if (bits & kHookFixedUpdate) hookLists_[2].push_back(comp.id_);
+  for (ClassList& l : classLists_)
+    if (l.fits(&comp)) l.members.push_back(comp.id_);
   if (!obj.template_ && suspendActivation_ == 0 && obj.activeInHierarchy()) {
     CallScope scope(*this);
     activateComponent(comp);
@@ -483,6 +512,7 @@ void World::removeComponentNow(Component& c) {
   GameObject& o = c.gameObject();
   o.components_.erase(std::remove(o.components_.begin(), o.components_.end(), c.id_), o.components_.end());
   ++o.componentsVersion_;
+  ++listenersVersion_;
   o.hookBits_ = 0;
   o.triggerMask_ = 0;
   for (size_t i = 0; i < o.components_.size(); ++i)
@@ -550,7 +580,10 @@ void World::destroyNow(GameObject& root) {
     ++objects_[id.index].gen;
     // Its handle stops resolving here, and so does its children's way up (as parent_ would).
     for (ObjectId ch : o->children_)
-      if (GameObject* c = get(ch)) c->parentObj_ = nullptr;
+      if (GameObject* c = get(ch)) {
+        c->parentObj_ = nullptr;
+        c->poseChanged();  // what was worked out through the parent no longer holds
+      }
     freeObjects_.push_back(id.index);
   }
 }
@@ -747,29 +780,103 @@ void World::forEachActive(const GameObject& root, const std::function<bool(GameO
   }
 }
 
-// One walk over the roots as they were when it began; each root is looked up when its turn
-// comes and must then be active in the hierarchy (fn may have moved it under another object).
-void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const {
-  struct Entry {
-    ObjectId id;
-    bool root;
-  };
-  std::vector<Entry> stack;
-  stack.reserve(roots_.size() + 64);
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    GameObject* o = get(e.id);
-    if (!o || !(e.root ? o->activeInHierarchy() : o->active_)) continue;
-    if (!fn(*o)) return;
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back({*it, false});
+void World::forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const { visitActiveInScene(fn); }
+
+// ---- class lists -----------------------------------------------------------------------------------
+
+World::ClassList& World::classList(const void* cls, bool (*fits)(Component*)) const {
+  for (ClassList& l : classLists_)
+    if (l.cls == cls) return l;
+  // First asked: every component there is, in slot order (the order of the list never matters).
+  ClassList& l = classLists_.emplace_back(ClassList{cls, fits, {}});
+  for (const ComponentSlot& slot : components_)
+    if (slot.comp && slot.comp->alive_ && fits(slot.comp.get())) l.members.push_back(slot.comp->id_);
+  return l;
+}
+
+// What the depth-first walk of the scene would visit: every object up the chain active, and the
+// top one a scene root (a template never is, whatever hangs below it).
+bool World::visitedInScene(const GameObject& o) const {
+  const GameObject* top = &o;
+  for (const GameObject* p = &o; p; p = p->parent()) {
+    if (!p->active_) return false;
+    top = p;
   }
+  return !top->template_;
+}
+
+void World::numberScene() const {
+  if (numberedVersion_ == treeVersion_) return;
+  numberedVersion_ = treeVersion_;
+  sceneOrder_.assign(objects_.size(), 0);
+  uint32_t next = 0;
+  std::vector<ObjectId> stack(roots_.rbegin(), roots_.rend());
+  while (!stack.empty()) {
+    GameObject* o = get(stack.back());
+    stack.pop_back();
+    if (!o) continue;
+    sceneOrder_[o->id_.index] = next++;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+void World::activeOfClass(const void* cls, bool (*fits)(Component*), std::vector<Component*>& out, bool ordered) const {
+  ClassList& l = classList(cls, fits);
+  size_t live = 0;
+  for (ComponentId id : l.members) {
+    Component* c = get(id);
+    if (!c) continue;  // gone: dropped here
+    l.members[live++] = id;
+    if (visitedInScene(c->gameObject())) out.push_back(c);
+  }
+  l.members.resize(live);
+  if (!ordered || out.size() < 2) return;
+  // The walk's order: objects depth first, the components of one object in their order.
+  numberScene();
+  auto key = [&](const Component* c) {
+    const GameObject& o = c->gameObject();
+    const auto& comps = o.components_;
+    uint32_t at = uint32_t(std::find(comps.begin(), comps.end(), c->id_) - comps.begin());
+    return (uint64_t(sceneOrder_[o.id_.index]) << 32) | at;
+  };
+  std::vector<std::pair<uint64_t, Component*>> keyed;
+  keyed.reserve(out.size());
+  for (Component* c : out) keyed.emplace_back(key(c), c);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < out.size(); ++i) out[i] = keyed[i].second;
+}
+
+Component* World::firstActiveOfClass(const void* cls, bool (*fits)(Component*)) const {
+  std::vector<Component*>& found = classScratch_;
+  found.clear();
+  activeOfClass(cls, fits, found, false);
+  if (found.size() < 2) return found.empty() ? nullptr : found[0];
+  numberScene();
+  Component* best = nullptr;
+  uint64_t bestKey = 0;
+  for (Component* c : found) {
+    const GameObject& o = c->gameObject();
+    const auto& comps = o.components_;
+    uint32_t at = uint32_t(std::find(comps.begin(), comps.end(), c->id_) - comps.begin());
+    uint64_t k = (uint64_t(sceneOrder_[o.id_.index]) << 32) | at;
+    if (!best || k < bestKey) best = c, bestKey = k;
+  }
+  return best;
 }
 
 // ---- frames ----------------------------------------------------------------------------------------
 
+bool World::hearsTrigger(const GameObject& receiver, TriggerPhase phase) const {
+  if (!(receiver.hookBits_ & kHookTrigger)) return false;
+  if (receiver.hookBits_ & phaseBitOf(phase)) return true;
+  if (unstartedTriggerHooks_ == 0) return false;
+  for (ComponentId cid : receiver.components_)
+    if (Component* c = get(cid); c && (c->hookBits_ & kHookTrigger) && !c->started_) return true;
+  return false;
+}
+
 void World::startedNow(Component& c) {
+  ++listenersVersion_;
   if ((c.hookBits_ & kHookTrigger) && !c.gameObject().template_) --unstartedTriggerHooks_;
 }
 
@@ -831,9 +938,7 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   // Most receivers (money, walls, seats) have no trigger hooks, and most that have one do not
   // have all three. A trigger report still starts a component that has not started yet.
   if (!(receiver.hookBits_ & kHookTrigger)) return;
-  const uint32_t phaseBit = phase == TriggerPhase::Enter  ? kHookTriggerEnter
-                            : phase == TriggerPhase::Stay ? kHookTriggerStay
-                                                          : kHookTriggerExit;
+  const uint32_t phaseBit = phaseBitOf(phase);
   auto listens = [&](ComponentId cid) {
     Component* c = get(cid);
     return c && (c->hookBits_ & kHookTrigger) && (!c->started_ || (c->hookBits_ & phaseBit));
@@ -847,12 +952,14 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   ObjectId rid = receiver.id_;
   CallScope scope(*this);
   // The hooks may add or remove components: walk the list as it was.
-  ComponentId few[32];
+  // (Raw storage: 32 handles made empty first would cost more than the copy.)
+  alignas(ComponentId) unsigned char fewBytes[32 * sizeof(ComponentId)];
+  auto* few = reinterpret_cast<ComponentId*>(fewBytes);
   std::vector<ComponentId> many;
   const ComponentId* list = few;
   size_t n = receiver.components_.size();
-  if (n <= std::size(few)) {
-    std::copy(receiver.components_.begin(), receiver.components_.end(), few);
+  if (n <= 32) {
+    std::uninitialized_copy(receiver.components_.begin(), receiver.components_.end(), few);
   } else {
     many = receiver.components_;
     list = many.data();

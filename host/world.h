@@ -78,6 +78,10 @@ class World {
     const ComponentSlot& s = components_[id.index];
     return s.gen == id.gen && s.comp && s.comp->alive_ ? s.comp.get() : nullptr;
   }
+  // A hint that the component will be read soon (loops over many scattered components).
+  void prefetchComponent(ComponentId id) const {
+    if (id.index < components_.size()) __builtin_prefetch(components_[id.index].comp.get());
+  }
   template <class T>
   T& addComponent(GameObject& obj);
   Component& addComponent(GameObject& obj, std::unique_ptr<Component> c);
@@ -116,6 +120,8 @@ class World {
   size_t liveObjectCount() const { return liveObjects_; }
 
   // ---- searches (active objects only) --------------------------------------------------------
+  // The scene-wide ones answer from lists of the components of each class asked for (kept from
+  // the first question on) in the order the depth-first walk gives, without walking the scene.
   template <class T>
   T* findFirst(const GameObject& root) const;
   template <class T>
@@ -129,12 +135,13 @@ class World {
   template <class T>
   std::vector<T*> findAllInScene() const;
   template <class T>
-  int countInScene() const {
-    return int(findAllInScene<T>().size());
-  }
+  int countInScene() const;
   // Visits active objects of the subtree: the object first, then depth first in child order.
   void forEachActive(const GameObject& root, const std::function<bool(GameObject&)>& fn) const;
   void forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const;
+  // The same walk with the visitor inlined, for walks made many times a second.
+  template <class Fn>
+  void visitActiveInScene(Fn&& fn) const;
 
   // ---- frames --------------------------------------------------------------------------------
   void step(double dt);
@@ -143,6 +150,16 @@ class World {
   uint64_t frameCount() const { return frame_; }
   // Advances with every change of a local pose or parent (see GameObject::poseStamp()).
   uint64_t poseClock() const { return poseEpoch_; }
+  // Advance whenever a child or root list changes, and whenever an object's own active flag does.
+  uint64_t treeVersion() const { return treeVersion_; }
+  uint64_t activeVersion() const { return activeVersion_; }
+  // Hands over the objects whose own pose or parent changed since the last call (each once; some
+  // may be gone by now) and starts a fresh list. For the physics step; one taker per world.
+  void takeMoved(std::vector<ObjectId>& into) {
+    into.clear();
+    into.swap(moved_);
+    ++movedRound_;
+  }
 
   // Every game call (hooks, timers, tween completions, trigger reports) runs inside a scope; when
   // the outermost one closes, requested destroys and removals take effect.
@@ -161,6 +178,16 @@ class World {
   // Trigger reports from the physics step; `self` receives, `other` is the other collider's object.
   enum class TriggerPhase { Enter, Stay, Exit };
   void reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase phase);
+  // Whether a report of `phase` to `receiver` would reach a component (its hook, or a start),
+  // leaving aside whether the receiver is active. The answer stands while listenersVersion() does.
+  bool hearsTrigger(const GameObject& receiver, TriggerPhase phase) const;
+  // Advances whenever a component is added, removed or started (or will never start).
+  uint64_t listenersVersion() const { return listenersVersion_; }
+  static uint32_t phaseBitOf(TriggerPhase phase) {
+    return phase == TriggerPhase::Enter  ? kHookTriggerEnter
+           : phase == TriggerPhase::Stay ? kHookTriggerStay
+                                         : kHookTriggerExit;
+  }
 
   // ---- single instances ----------------------------------------------------------------------
   // One registered instance per class, kept by the world so that two worlds in one process never
@@ -222,6 +249,19 @@ class World {
   void startedNow(Component& c);  // its start ran, or it went without one
   void registerSingleInstance(const void* cls, Component& c);
   Component* singleInstance(const void* cls) const;
+  // Scene-wide searches by class (cls: the address of detail::kCastClass<T>, fits: detail::isA<T>).
+  struct ClassList {
+    const void* cls;
+    bool (*fits)(Component*);
+    std::vector<ComponentId> members;  // every component of the class there was; the gone are dropped on use
+  };
+  ClassList& classList(const void* cls, bool (*fits)(Component*)) const;
+  bool visitedInScene(const GameObject& o) const;
+  // Numbers every scene object in depth-first order (sceneOrder_), unless the tree is as it was.
+  void numberScene() const;
+  // Appends the members the walk of the scene would visit; `ordered`: in the walk's order.
+  void activeOfClass(const void* cls, bool (*fits)(Component*), std::vector<Component*>& out, bool ordered) const;
+  Component* firstActiveOfClass(const void* cls, bool (*fits)(Component*)) const;
   GameObject& cloneTree(const GameObject& src, GameObject* parent, bool asTemplate,
                         std::vector<std::pair<ObjectId, ObjectId>>& objMap,
                         std::vector<std::pair<ComponentId, ComponentId>>& compMap);
@@ -242,9 +282,18 @@ class World {
   std::vector<std::unique_ptr<GameObject>> deadObjects_;
   std::vector<std::unique_ptr<Component>> deadComponents_;
   std::vector<std::function<void(const WorldEvent&)>> listeners_;
+  mutable std::vector<ClassList> classLists_;
+  mutable std::vector<Component*> classScratch_;
+  uint64_t treeVersion_ = 1;  // advances whenever a child or root list changes
+  uint64_t activeVersion_ = 1;
+  std::vector<ObjectId> moved_;  // since the last takeMoved()
+  uint64_t movedRound_ = 1;
+  mutable uint64_t numberedVersion_ = 0;
+  mutable std::vector<uint32_t> sceneOrder_;  // by object slot, while numberedVersion_ == treeVersion_
   size_t liveObjects_ = 0;
   uint64_t poseEpoch_ = 1;  // bumped by every change of a local pose or parent
   int callDepth_ = 0;
+  uint64_t listenersVersion_ = 1;
   size_t unstartedTriggerHooks_ = 0;  // components with a trigger hook whose start has not run
   int suspendActivation_ = 0;
   bool flushing_ = false;
@@ -266,6 +315,8 @@ class World {
   std::unique_ptr<AudioLibrary> audio_;
   std::unique_ptr<Input> input_;
 };
+
+inline Component* ComponentRefBase::getBase() const { return world_ ? world_->get(id_) : nullptr; }
 
 // Copies every listed field of `from` into `to` (same class).
 void copyFields(Component& from, Component& to);
@@ -304,27 +355,48 @@ std::vector<T*> World::findAll(const GameObject& root) const {
 
 template <class T>
 T* World::findFirstInScene() const {
-  T* found = nullptr;
-  forEachActiveInScene([&](GameObject& o) {
-    for (ComponentId cid : o.componentIds())
-      if (auto* t = componentCast<T>(get(cid))) {
-        found = t;
-        return false;
-      }
-    return true;
-  });
-  return found;
+  return static_cast<T*>(firstActiveOfClass(&detail::kCastClass<T>, &detail::isA<T>));
 }
 
 template <class T>
 std::vector<T*> World::findAllInScene() const {
+  std::vector<Component*>& found = classScratch_;
+  found.clear();
+  activeOfClass(&detail::kCastClass<T>, &detail::isA<T>, found, true);
   std::vector<T*> out;
-  forEachActiveInScene([&](GameObject& o) {
-    for (ComponentId cid : o.componentIds())
-      if (auto* t = componentCast<T>(get(cid))) out.push_back(t);
-    return true;
-  });
+  out.reserve(found.size());
+  for (Component* c : found) out.push_back(static_cast<T*>(c));
   return out;
+}
+
+template <class T>
+int World::countInScene() const {
+  std::vector<Component*>& found = classScratch_;
+  found.clear();
+  activeOfClass(&detail::kCastClass<T>, &detail::isA<T>, found, false);
+  return int(found.size());
+}
+
+// One walk over the roots as they were when it began; each root is looked up when its turn comes
+// and must then be active in the hierarchy (fn may have moved it under another object).
+template <class Fn>
+void World::visitActiveInScene(Fn&& fn) const {
+  struct Entry {
+    ObjectId id;
+    bool root;
+  };
+  std::vector<Entry> stack;
+  stack.reserve(roots_.size() + 64);
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    GameObject* o = get(e.id);
+    if (!o || !(e.root ? o->activeInHierarchy() : o->activeSelf())) continue;
+    if (!fn(*o)) return;
+    const std::vector<ObjectId>& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, false});
+  }
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "rooms/digital_lab.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/animation_names.h"
 #include "core/tags.h"
@@ -42,8 +43,8 @@ void DigitalLab_counter::start() { invokeRepeating("HeadphoneInScene", 0.5, 0.5)
 
 void DigitalLab_counter::HeadphoneInScene() {
   int n = 0;
-  world().forEachActiveInScene([&](GameObject& o) {
-    if (o.tag == tags::HeadPhone) ++n;
+  world().visitActiveInScene([&](GameObject& o) {
+    if (std::string_view(o.tag) == tags::HeadPhone) ++n;
     return true;
   });
   headphones = n;

@@ -102,6 +102,43 @@ TEST(Triggers, EnterOnceStayEveryLaterStepExitOnceToObjectAndBody) {
                                         std::string(who) + " exit Volume"}));
 }
 
+// The step passes over colliders whose parent chain nobody touched since the last step: a change
+// made only to an ancestor of a standing volume must still end the pair.
+TEST(Triggers, AVolumeWhoseAncestorChangesBetweenStepsIsTestedAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject& holder, GameObject& far)> change;
+  };
+  const Case cases[] = {
+      {"ancestor moved",
+       [](GameObject& h, GameObject&) {
+         h.setPosition({40, 0, 0});
+       }},
+      {"ancestor switched off", [](GameObject& h, GameObject&) { h.setActive(false); }},
+      {"ancestor moved under a far object", [](GameObject& h, GameObject& far) { h.setParent(&far, false); }},
+  };
+  for (const Case& c : cases) {
+    TestWorld tw;
+    std::vector<std::string> log;
+    GameObject& far = tw.object("Far", nullptr, {80, 0, 0});
+    GameObject& top = tw.object("Top");
+    GameObject& holder = tw.object("Holder", &top);
+    tw.volume("Volume", "Untagged", {0, 0, 0}, {2, 2, 2}, &holder);
+    GameObject& mover = tw.object("Mover");
+    tw.add<RigidBody>(mover);
+    tw.add<SphereCollider>(mover).radius = 0.5f;
+    tw.add<TriggerLog>(mover).sink = &log;
+    for (int i = 0; i < 5; ++i) tw.world().step(World::kFixedStep);
+    ASSERT_EQ(collapsed(log), (std::vector<std::string>{"Mover enter Volume", "Mover stay Volume x4"})) << c.what;
+    log.clear();
+    c.change(holder, far);
+    tw.world().step(World::kFixedStep);
+    tw.world().step(World::kFixedStep);
+    EXPECT_EQ(log, (std::vector<std::string>{"Mover exit Volume"})) << c.what;
+    EXPECT_EQ(tw.world().physics().activePairCount(), 0u) << c.what;
+  }
+}
+
 TEST(Triggers, PairEndsWithExitToTheRemainingSideOnly) {
   enum How { Disable, Deactivate, Destroy };
   struct Case {
