@@ -211,8 +211,9 @@ int Navigation::nearestWalkable(Vec3 p, Vec3 prefer) const {
     if (std::isfinite(bestD)) {
       float reach = (bestD + 1e-4f) / cell_;
       float mid = (p.x - origin_.x) / cell_ - 0.5f;
-      lo = std::clamp(clampedInt(std::floor(mid - reach)) - 1, 0, width_);
-      hi = std::clamp(clampedInt(std::ceil(mid + reach)) + 2, lo, width_);
+      // Bounded before the +-1/2 so a point far off the grid cannot overflow the int.
+      lo = std::clamp(clampedInt(std::floor(mid - reach), -1, width_ + 1) - 1, 0, width_);
+      hi = std::clamp(clampedInt(std::ceil(mid + reach), -2, width_) + 2, lo, width_);
       while (lo > 0 && !beyond(cellX(lo - 1) - p.x)) --lo;
       while (lo < hi && cellX(lo) < p.x && beyond(cellX(lo) - p.x)) ++lo;
       while (hi < width_ && !beyond(cellX(hi) - p.x)) ++hi;
