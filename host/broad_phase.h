@@ -38,8 +38,10 @@ struct Physics::Memo : narrow::ShapeMemo {
   bool seenListens = false;
   const GameObject* seenBody = nullptr;
   uint64_t seenVersion = 0;
-  bool changed = true;      // this step
-  uint64_t movedRound = 0;  // its object or an ancestor moved before that findOverlaps round
+  bool changed = true;            // this step
+  uint64_t movedRound = 0;        // its object or an ancestor moved before that findOverlaps round
+  uint64_t touchedRound = 0;      // its fields were written before that findOverlaps round
+  GameObject* seenObj = nullptr;  // its object (a component never changes object)
 };
 
 struct Physics::Event {

@@ -30,7 +30,7 @@ void CharacterController::move(Vec3 motion) {
   for (size_t k = 0; k < all.size(); ++k) {
     if (k + 8 < all.size()) world().prefetchComponent(all[k + 8]);  // scattered over the heap
     auto* col = static_cast<Collider*>(world().get(all[k]));
-    if (!col || col->isTrigger || !col->alive() || !col->enabled()) continue;
+    if (!col || col->isTrigger() || !col->alive() || !col->enabled()) continue;
     GameObject* body;
     uint64_t stamp;
     if (!ph.chainOf(col->gameObject(), body, stamp) || body == &o) continue;

@@ -132,24 +132,37 @@ void Physics::findOverlaps() {
   seenListeners_ = world_.listenersVersion();
   seenBodies_ = bodiesVersion_;
   if (chainsKept) chainsKept = markMoved(moved_);
+  world_.takeChangedColliders(touched_);
+  for (ComponentId id : touched_)
+    if (auto* col = static_cast<Collider*>(world_.get(id)))  // only colliders are listed
+      if (col->slot_ < colliders_.size() && colliders_[col->slot_] == id) bp.memos[col->slot_].touchedRound = round_;
+  // Kept: the chain is as the last step saw it (active, the same body and listeners, no pose
+  // changed since its shape was worked out), so only the collider's own fields need a look.
+  // Untouched as well: nobody wrote those fields either, so the collider is not read at all.
+  auto kept = [&](const Memo& m) { return chainsKept && m.seenIn && m.movedRound != round_; };
+  auto untouched = [&](const Memo& m) { return kept(m) && m.touchedRound != round_; };
   const uint32_t n = uint32_t(colliders_.size());
   for (uint32_t slot = 0; slot < n; ++slot) {
-    // The colliders lie all over the heap and nearly all are unchanged, so the loop waits on
-    // memory more than it works: ask for the coming ones early.
-    if (slot + 8 < n) world_.prefetchComponent(colliders_[slot + 8]);
+    // The colliders that are read lie all over the heap, so the loop waits on memory more than
+    // it works: ask for the coming ones early.
+    if (slot + 8 < n && !untouched(bp.memos[slot + 8])) world_.prefetchComponent(colliders_[slot + 8]);
     ComponentId id = colliders_[slot];
-    auto* col = static_cast<Collider*>(world_.get(id));
     Memo& m = bp.memos[slot];
+    const bool isKept = kept(m);
+    auto* col = static_cast<Collider*>(untouched(m) ? world_.peek(id) : nullptr);
+    const bool isUntouched = col != nullptr;
+    if (!isUntouched) col = static_cast<Collider*>(world_.get(id));
     GameObject* obj = nullptr;
     GameObject* body = nullptr;
     bool in = false;
     uint64_t stamp;
-    // Kept: the chain is as the last step saw it (active, the same body and listeners, no pose
-    // changed since its shape was worked out), so only the collider's own fields need a look.
-    const bool kept = chainsKept && m.seenIn && m.movedRound != round_;
-    if (col && col->alive() && col->enabled_) {
+    if (isUntouched) {
+      obj = m.seenObj;
+      body = const_cast<GameObject*>(m.seenBody);
+      in = m.finite;
+    } else if (col && col->alive() && col->enabled_) {
       obj = &col->gameObject();
-      if (kept) {
+      if (isKept) {
         body = const_cast<GameObject*>(m.seenBody);
         narrow::refreshMemo(m, *col, 0, clock);
         in = m.finite;
@@ -163,12 +176,13 @@ void Physics::findOverlaps() {
       m.seenIn = false;
       continue;
     }
-    bool trigger = col->isTrigger;
-    bool listens = kept ? m.seenListens : ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
+    bool trigger = isUntouched ? m.seenTrigger : col->isTrigger_;
+    bool listens = isKept ? m.seenListens : ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
     bool now = m.changed = !m.seenIn || m.seenBody != body || m.seenTrigger != trigger || m.seenListens != listens ||
                            m.seenVersion != m.version;
     if (now) {
       m.seenIn = true;
+      m.seenObj = obj;
       m.seenBody = body;
       m.seenTrigger = trigger;
       m.seenListens = listens;

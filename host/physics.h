@@ -126,7 +126,8 @@ class Physics {
   // bodies, a collider none of whose ancestors-or-self moved has the parent chain it had: the
   // step then reads only the collider (see findOverlaps).
   bool markMoved(const std::vector<ObjectId>& moved);
-  std::vector<ObjectId> moved_;  // scratch
+  std::vector<ObjectId> moved_;       // scratch
+  std::vector<ComponentId> touched_;  // scratch: colliders whose fields were written
   // By component slot index: the collider slot of the collider there (UINT32_MAX: none), so that
   // marking needs no look at the components themselves.
   std::vector<uint32_t> slotByIndex_;
