@@ -32,7 +32,7 @@ void Physics::addCollider(Collider& c) {
   if (c.slot_ < colliders_.size() && colliders_[c.slot_] == c.id()) return;
   c.slot_ = uint32_t(colliders_.size());
   colliders_.push_back(c.id());
-  broad_->memos.emplace_back();
+  broad_->memos.emplace_back().staleRound = round_;  // the last step never saw it
 }
 
 void Physics::removeCollider(Collider& c) {
@@ -92,14 +92,12 @@ void Physics::moveBodies(double dt) {
   rigidBodies_.resize(live);
 }
 
-// Marks the colliders at or below the moved objects; false when that would cost more than
-// walking every collider's chain.
-bool Physics::markMoved(const std::vector<ObjectId>& moved) {
+bool Physics::markUnder(const std::vector<ObjectId>& moved, size_t from, bool stale) {
   if (moved.size() > colliders_.size() / 4 + 16) return false;  // most things move: walk every chain
   size_t budget = 2 * colliders_.size() + 256;                  // components and children looked at
   std::vector<ObjectId>& stack = broad_->subtree;
-  for (ObjectId id : moved) {
-    stack.assign(1, id);
+  for (size_t i = from; i < moved.size(); ++i) {
+    stack.assign(1, moved[i]);
     while (!stack.empty()) {
       GameObject* o = world_.get(stack.back());
       stack.pop_back();
@@ -109,9 +107,30 @@ bool Physics::markMoved(const std::vector<ObjectId>& moved) {
       for (ComponentId cid : o->components_)
         if (auto* col = componentCast<Collider>(world_.get(cid)))
           if (col->slot_ < colliders_.size() && colliders_[col->slot_] == cid)
-            broad_->memos[col->slot_].movedRound = round_;
+            (stale ? broad_->memos[col->slot_].staleRound : broad_->memos[col->slot_].movedRound) = round_;
       stack.insert(stack.end(), o->children_.begin(), o->children_.end());
     }
+  }
+  return true;
+}
+
+bool Physics::markStale() {
+  if (round_ == 0 || allStale_) return false;
+  if (seenTree_ != world_.treeVersion() || seenActive_ != world_.activeVersion() || seenBodies_ != bodiesVersion_) {
+    allStale_ = true;
+    return false;
+  }
+  const std::vector<ObjectId>& moved = world_.movedSoFar();
+  if (staleMovedSeen_ < moved.size() && !markUnder(moved, staleMovedSeen_, true)) {
+    allStale_ = true;
+    return false;
+  }
+  staleMovedSeen_ = moved.size();
+  const std::vector<ComponentId>& written = world_.changedCollidersSoFar();
+  for (; staleWrittenSeen_ < written.size(); ++staleWrittenSeen_) {
+    ComponentId id = written[staleWrittenSeen_];
+    if (auto* col = static_cast<Collider*>(world_.get(id)))  // only colliders are listed
+      if (col->slot_ < colliders_.size() && colliders_[col->slot_] == id) broad_->memos[col->slot_].staleRound = round_;
   }
   return true;
 }
@@ -133,6 +152,8 @@ void Physics::findOverlaps() {
   seenBodies_ = bodiesVersion_;
   if (chainsKept) chainsKept = markMoved(moved_);
   world_.takeChangedColliders(touched_);
+  staleMovedSeen_ = staleWrittenSeen_ = 0;
+  allStale_ = false;
   for (ComponentId id : touched_)
     if (auto* col = static_cast<Collider*>(world_.get(id)))  // only colliders are listed
       if (col->slot_ < colliders_.size() && colliders_[col->slot_] == id) bp.memos[col->slot_].touchedRound = round_;

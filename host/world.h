@@ -175,6 +175,9 @@ class World {
     listedRound = changedCollidersRound_;
     changedColliders_.push_back(id);
   }
+  // The lists as they stand, not taken: what changed since the last step, so far.
+  const std::vector<ObjectId>& movedSoFar() const { return moved_; }
+  const std::vector<ComponentId>& changedCollidersSoFar() const { return changedColliders_; }
   void takeChangedColliders(std::vector<ComponentId>& into) {
     into.clear();
     into.swap(changedColliders_);

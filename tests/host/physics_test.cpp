@@ -569,12 +569,13 @@ struct MoverScene {
   TestWorld tw;
   GameObject* player;
   CharacterController* cc;
+  GameObject* wall = nullptr;
 
   explicit MoverScene(float wallThickness = 1, float floorHalfX = 50) {
     tw.floor(floorHalfX, 50);
     if (wallThickness > 0) {
-      GameObject& wall = tw.object("Wall", nullptr, {2 + wallThickness / 2, 1, 0});
-      tw.add<BoxCollider>(wall).setSize({wallThickness, 2, 20});
+      wall = &tw.object("Wall", nullptr, {2 + wallThickness / 2, 1, 0});
+      tw.add<BoxCollider>(*wall).setSize({wallThickness, 2, 20});
     }
     tw.volume("Zone", "Untagged", {1, 1, 0}, {1, 2, 1});
     player = &tw.object("Player");
@@ -614,6 +615,55 @@ TEST(CharacterMover, MovesSlidesAndStopsAgainstSolids) {
     s.cc->move(c.motion);
     expectNear(s.pos(), c.end);
     EXPECT_EQ(s.cc->isGrounded(), c.grounded);
+  }
+}
+
+// The mover reads what the last physics step saw of colliders nothing changed since: a wall
+// changed after that step (or after an earlier move of this frame) must count as it is now.
+TEST(CharacterMover, AWallChangedSinceTheLastStepCountsAsItIsNow) {
+  struct Case {
+    const char* name;
+    std::function<void(MoverScene& s, BoxCollider& wall)> change;
+    float endX;
+  };
+  const Case cases[] = {
+      {"unchanged", [](MoverScene&, BoxCollider&) {}, 1.5f},
+      {"moved away",
+       [](MoverScene& s, BoxCollider&) {
+         s.wall->setPosition({20, 1, 0});
+       },
+       3.5f},
+      {"switched off", [](MoverScene& s, BoxCollider&) { s.wall->setActive(false); }, 3.5f},
+      {"disabled", [](MoverScene&, BoxCollider& w) { w.setEnabled(false); }, 3.5f},
+      {"made a trigger", [](MoverScene&, BoxCollider& w) { w.setTrigger(true); }, 3.5f},
+      {"grown nearer",
+       [](MoverScene&, BoxCollider& w) {
+         w.setSize({3, 2, 20});
+       },
+       0.5f},
+      {"its center nearer",
+       [](MoverScene&, BoxCollider& w) {
+         w.setCenter({-1, 0, 0});
+       },
+       0.5f},
+      {"a new wall nearer",
+       [](MoverScene& s, BoxCollider&) {
+         GameObject& near = s.tw.object("Near", nullptr, {1.5f, 1, 0});
+         s.tw.add<BoxCollider>(near).setSize({1, 2, 20});
+       },
+       0.5f},
+      // Nothing written and no object made: only the registration says it is new.
+      {"a plain box added to the zone in the way",
+       [](MoverScene& s, BoxCollider&) { s.tw.add<BoxCollider>(*s.tw.world().findPath("/Zone")); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoverScene s;
+    s.tw.world().step(World::kFixedStep);  // a physics step to read from
+    s.cc->move({0, 0, 0});                 // an earlier move of the frame, before the change
+    c.change(s, *s.wall->getComponent<BoxCollider>());
+    s.cc->move({3.5f, 0, 0});
+    expectNear(s.pos(), {c.endX, 0, 0});
   }
 }
 
