@@ -36,8 +36,8 @@ void BM_TriggerStep(benchmark::State& state) {
       v.setLocalPosition({rng.range(0.0f, side), 0, rng.range(0.0f, side)});
       v.setLocalRotation(Quat::yaw(rng.range(0.0f, 90.0f)));
       auto& box = world.addComponent<BoxCollider>(v);
-      box.isTrigger = true;
-      box.size = {2, 2, 2};
+      box.setTrigger(true);
+      box.setSize({2, 2, 2});
       world.addComponent<Counter>(v).reports = &reports;
     }
     for (int i = 0; i < movers; ++i) {
@@ -45,7 +45,7 @@ void BM_TriggerStep(benchmark::State& state) {
       m.setLocalPosition({rng.range(0.0f, side), 0, rng.range(0.0f, side)});
       auto& body = world.addComponent<RigidBody>(m);
       body.velocity = {rng.range(-2.0f, 2.0f), 0, rng.range(-2.0f, 2.0f)};
-      world.addComponent<SphereCollider>(m).radius = 0.5f;
+      world.addComponent<SphereCollider>(m).setRadius(0.5f);
     }
   }
   std::vector<RigidBody*> bodies = world.findAllInScene<RigidBody>();

@@ -38,8 +38,11 @@ struct Physics::Memo : narrow::ShapeMemo {
   bool seenListens = false;
   const GameObject* seenBody = nullptr;
   uint64_t seenVersion = 0;
-  bool changed = true;      // this step
-  uint64_t movedRound = 0;  // its object or an ancestor moved before that findOverlaps round
+  bool changed = true;            // this step
+  uint64_t movedRound = 0;        // its object or an ancestor moved before that findOverlaps round
+  uint64_t touchedRound = 0;      // its fields were written before that findOverlaps round
+  GameObject* seenObj = nullptr;  // its object (a component never changes object)
+  uint64_t staleRound = 0;        // changed since that findOverlaps round (see Physics::markStale)
 };
 
 struct Physics::Event {
@@ -51,7 +54,7 @@ struct Physics::Event {
 struct Physics::Broad {
   using Proxy = BroadProxy;
   std::vector<Memo> memos;        // by collider slot (Physics::colliders_)
-  std::vector<ObjectId> subtree;  // scratch of Physics::markMoved
+  std::vector<ObjectId> subtree;  // scratch of Physics::markUnder
   std::vector<Proxy> moving, statics;
   struct Found {
     PairKey key;

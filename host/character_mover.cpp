@@ -27,10 +27,19 @@ void CharacterController::move(Vec3 motion) {
   Aabb sweep{vmin(from.min, from.min + motion) - margin, vmax(from.max, from.max + motion) + margin};
   std::vector<const Shape*> solids;
   const std::vector<ComponentId>& all = ph.colliders_;
+  // A collider nothing changed since the last step is read from what that step saw of it.
+  const bool staleKnown = ph.markStale();
+  const std::vector<Physics::Memo>& memos = ph.broad_->memos;
+  auto asSeen = [&](size_t k) { return staleKnown && memos[k].staleRound != ph.round_; };
   for (size_t k = 0; k < all.size(); ++k) {
-    if (k + 8 < all.size()) world().prefetchComponent(all[k + 8]);  // scattered over the heap
+    if (k + 8 < all.size() && !asSeen(k + 8)) world().prefetchComponent(all[k + 8]);  // scattered over the heap
+    if (asSeen(k)) {
+      const Physics::Memo& m = memos[k];
+      if (m.seenIn && !m.seenTrigger && m.seenBody != &o && m.box.overlaps(sweep)) solids.push_back(&m.shape);
+      continue;
+    }
     auto* col = static_cast<Collider*>(world().get(all[k]));
-    if (!col || col->isTrigger || !col->alive() || !col->enabled()) continue;
+    if (!col || col->isTrigger() || !col->alive() || !col->enabled()) continue;
     GameObject* body;
     uint64_t stamp;
     if (!ph.chainOf(col->gameObject(), body, stamp) || body == &o) continue;

@@ -9,10 +9,17 @@
 
 namespace tt {
 
+// Visitors write (scene loading, cloning) as well as read: the fields count as changed either way.
 void Collider::colliderFields(FieldVisitor& v) {
-  v("isTrigger", isTrigger);
-  v("center", center);
+  v("isTrigger", isTrigger_);
+  v("center", center_);
   v("enabled", enabled_);
+  fieldsChanged();
+}
+
+// A collider not yet registered has no step memory to keep fresh: registering reads it whole.
+void Collider::fieldsChanged() {
+  if (slot_ != UINT32_MAX) world().noteColliderChanged(id(), listedRound_);
 }
 
 bool Collider::participates() const { return alive() && enabled_ && gameObject().activeInHierarchy(); }

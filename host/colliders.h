@@ -22,13 +22,25 @@ struct Aabb {
 
 enum class ColliderShape { Box, Sphere, Capsule };
 
+// The shape fields are behind setters: each write lists the collider as changed with the world,
+// so the physics step reads only the colliders somebody touched (or whose parent chain moved).
 class Collider : public Component {
  public:
-  bool isTrigger = false;
-  Vec3 center;  // local offset
-
+  bool isTrigger() const { return isTrigger_; }
+  void setTrigger(bool t) {
+    isTrigger_ = t;
+    fieldsChanged();
+  }
+  Vec3 center() const { return center_; }  // local offset
+  void setCenter(Vec3 c) {
+    center_ = c;
+    fieldsChanged();
+  }
   bool enabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
+  void setEnabled(bool e) {
+    enabled_ = e;
+    fieldsChanged();
+  }
   // Enabled, alive and on an object active in the hierarchy.
   bool participates() const;
   // The object of the body this collider belongs to, or nullptr for a static collider.
@@ -42,47 +54,78 @@ class Collider : public Component {
 
  protected:
   void colliderFields(FieldVisitor& v);
-  bool enabled_ = true;
+  // Lists the collider with the world's changed colliders (once per physics step).
+  void fieldsChanged();
 
  private:
   friend class Physics;
+  bool isTrigger_ = false;
+  Vec3 center_;
+  bool enabled_ = true;
   uint32_t slot_ = UINT32_MAX;  // index in Physics::colliders_, for constant-time removal
+  uint64_t listedRound_ = 0;    // the world's changed-collider round it was last listed in
 };
 
 class BoxCollider : public ComponentT<BoxCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "BoxCollider";
-  Vec3 size{1, 1, 1};
+  Vec3 size() const { return size_; }
+  void setSize(Vec3 s) {
+    size_ = s;
+    fieldsChanged();
+  }
   void fields(FieldVisitor& v) override {
     colliderFields(v);
-    v("size", size);
+    v("size", size_);
   }
   ColliderShape shape() const override { return ColliderShape::Box; }
+
+ private:
+  Vec3 size_{1, 1, 1};
 };
 
 class SphereCollider : public ComponentT<SphereCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "SphereCollider";
-  float radius = 0.5f;
+  float radius() const { return radius_; }
+  void setRadius(float r) {
+    radius_ = r;
+    fieldsChanged();
+  }
   void fields(FieldVisitor& v) override {
     colliderFields(v);
-    v("radius", radius);
+    v("radius", radius_);
   }
   ColliderShape shape() const override { return ColliderShape::Sphere; }
+
+ private:
+  float radius_ = 0.5f;
 };
 
 // Upright capsule (along the object's local y axis).
 class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "CapsuleCollider";
-  float radius = 0.5f;
-  float height = 2.0f;  // total, including the caps
+  float radius() const { return radius_; }
+  void setRadius(float r) {
+    radius_ = r;
+    fieldsChanged();
+  }
+  float height() const { return height_; }  // total, including the caps
+  void setHeight(float h) {
+    height_ = h;
+    fieldsChanged();
+  }
   void fields(FieldVisitor& v) override {
     colliderFields(v);
-    v("radius", radius);
-    v("height", height);
+    v("radius", radius_);
+    v("height", height_);
   }
   ColliderShape shape() const override { return ColliderShape::Capsule; }
+
+ private:
+  float radius_ = 0.5f;
+  float height_ = 2.0f;
 };
 
 // Moves its object by `velocity` every physics step, kinematic or not (there is no gravity).

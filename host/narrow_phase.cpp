@@ -48,12 +48,12 @@ Shape shapeOf(const Collider& col) {
       const auto& b = static_cast<const BoxCollider&>(col);
       Shape sh;
       sh.kind = ColliderShape::Box;
-      sh.c = o.transformPoint(col.center);
+      sh.c = o.transformPoint(col.center());
       Quat q = o.rotation();
       sh.axis[0] = q * Vec3{1, 0, 0};
       sh.axis[1] = q * Vec3{0, 1, 0};
       sh.axis[2] = q * Vec3{0, 0, 1};
-      sh.half = scale(absv(b.size), absv(o.lossyScale())) * 0.5f;
+      sh.half = scale(absv(b.size()), absv(o.lossyScale())) * 0.5f;
       return sh;
     }
     case ColliderShape::Sphere: {
@@ -61,13 +61,13 @@ Shape shapeOf(const Collider& col) {
       Vec3 s = absv(o.lossyScale());
       Shape sh;
       sh.kind = ColliderShape::Sphere;
-      sh.c = sh.p0 = sh.p1 = o.transformPoint(col.center);
-      sh.r = std::fabs(sp.radius) * std::max({s.x, s.y, s.z});
+      sh.c = sh.p0 = sh.p1 = o.transformPoint(col.center());
+      sh.r = std::fabs(sp.radius()) * std::max({s.x, s.y, s.z});
       return sh;
     }
     case ColliderShape::Capsule: {
       const auto& cp = static_cast<const CapsuleCollider&>(col);
-      return capsuleShape(o, col.center, cp.radius, cp.height);
+      return capsuleShape(o, col.center(), cp.radius(), cp.height());
     }
   }
   return {};
@@ -308,7 +308,7 @@ bool finiteShape(const Shape& s) {
 // Recomputes `m` from the collider's fields `d` and its object's pose now.
 void recomputeMemo(ShapeMemo& m, const Collider& col, uint64_t clock, const float (&d)[3]) {
   m.at = clock;
-  m.center = col.center;
+  m.center = col.center();
   std::memcpy(m.dims, d, sizeof d);
   Shape fresh = shapeOf(col);
   if (m.version == 0 || !sameBits(fresh, m.shape)) ++m.version;

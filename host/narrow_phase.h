@@ -54,17 +54,17 @@ inline void dimsOf(ColliderShape kind, const Collider& col, float (&d)[3]) {
   d[0] = d[1] = d[2] = 0;
   switch (kind) {
     case ColliderShape::Box: {
-      Vec3 sz = static_cast<const BoxCollider&>(col).size;
+      Vec3 sz = static_cast<const BoxCollider&>(col).size();
       d[0] = sz.x;
       d[1] = sz.y;
       d[2] = sz.z;
       break;
     }
-    case ColliderShape::Sphere: d[0] = static_cast<const SphereCollider&>(col).radius; break;
+    case ColliderShape::Sphere: d[0] = static_cast<const SphereCollider&>(col).radius(); break;
     case ColliderShape::Capsule: {
       const auto& cp = static_cast<const CapsuleCollider&>(col);
-      d[0] = cp.radius;
-      d[1] = cp.height;
+      d[0] = cp.radius();
+      d[1] = cp.height();
       break;
     }
   }
@@ -76,7 +76,7 @@ void recomputeMemo(ShapeMemo& m, const Collider& col, uint64_t clock, const floa
 // Inline: every collider asks every step, and nearly always it holds.
 inline const ShapeMemo& refreshMemo(ShapeMemo& m, const Collider& col, uint64_t chainStamp, uint64_t clock) {
   float d[3];
-  if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center)) {
+  if (m.at != 0 && chainStamp <= m.at && sameBits(m.center, col.center())) {
     dimsOf(m.shape.kind, col, d);  // a collider keeps its class: the memo's kind says which fields
     if (sameBits(m.dims, d)) return m;
   } else {

@@ -32,7 +32,7 @@ void Physics::addCollider(Collider& c) {
   if (c.slot_ < colliders_.size() && colliders_[c.slot_] == c.id()) return;
   c.slot_ = uint32_t(colliders_.size());
   colliders_.push_back(c.id());
-  broad_->memos.emplace_back();
+  broad_->memos.emplace_back().staleRound = round_;  // the last step never saw it
 }
 
 void Physics::removeCollider(Collider& c) {
@@ -92,14 +92,12 @@ void Physics::moveBodies(double dt) {
   rigidBodies_.resize(live);
 }
 
-// Marks the colliders at or below the moved objects; false when that would cost more than
-// walking every collider's chain.
-bool Physics::markMoved(const std::vector<ObjectId>& moved) {
+bool Physics::markUnder(const std::vector<ObjectId>& moved, size_t from, bool stale) {
   if (moved.size() > colliders_.size() / 4 + 16) return false;  // most things move: walk every chain
   size_t budget = 2 * colliders_.size() + 256;                  // components and children looked at
   std::vector<ObjectId>& stack = broad_->subtree;
-  for (ObjectId id : moved) {
-    stack.assign(1, id);
+  for (size_t i = from; i < moved.size(); ++i) {
+    stack.assign(1, moved[i]);
     while (!stack.empty()) {
       GameObject* o = world_.get(stack.back());
       stack.pop_back();
@@ -109,9 +107,30 @@ bool Physics::markMoved(const std::vector<ObjectId>& moved) {
       for (ComponentId cid : o->components_)
         if (auto* col = componentCast<Collider>(world_.get(cid)))
           if (col->slot_ < colliders_.size() && colliders_[col->slot_] == cid)
-            broad_->memos[col->slot_].movedRound = round_;
+            (stale ? broad_->memos[col->slot_].staleRound : broad_->memos[col->slot_].movedRound) = round_;
       stack.insert(stack.end(), o->children_.begin(), o->children_.end());
     }
+  }
+  return true;
+}
+
+bool Physics::markStale() {
+  if (round_ == 0 || allStale_) return false;
+  if (seenTree_ != world_.treeVersion() || seenActive_ != world_.activeVersion() || seenBodies_ != bodiesVersion_) {
+    allStale_ = true;
+    return false;
+  }
+  const std::vector<ObjectId>& moved = world_.movedSoFar();
+  if (staleMovedSeen_ < moved.size() && !markUnder(moved, staleMovedSeen_, true)) {
+    allStale_ = true;
+    return false;
+  }
+  staleMovedSeen_ = moved.size();
+  const std::vector<ComponentId>& written = world_.changedCollidersSoFar();
+  for (; staleWrittenSeen_ < written.size(); ++staleWrittenSeen_) {
+    ComponentId id = written[staleWrittenSeen_];
+    if (auto* col = static_cast<Collider*>(world_.get(id)))  // only colliders are listed
+      if (col->slot_ < colliders_.size() && colliders_[col->slot_] == id) broad_->memos[col->slot_].staleRound = round_;
   }
   return true;
 }
@@ -132,24 +151,39 @@ void Physics::findOverlaps() {
   seenListeners_ = world_.listenersVersion();
   seenBodies_ = bodiesVersion_;
   if (chainsKept) chainsKept = markMoved(moved_);
+  world_.takeChangedColliders(touched_);
+  staleMovedSeen_ = staleWrittenSeen_ = 0;
+  allStale_ = false;
+  for (ComponentId id : touched_)
+    if (auto* col = static_cast<Collider*>(world_.get(id)))  // only colliders are listed
+      if (col->slot_ < colliders_.size() && colliders_[col->slot_] == id) bp.memos[col->slot_].touchedRound = round_;
+  // Kept: the chain is as the last step saw it (active, the same body and listeners, no pose
+  // changed since its shape was worked out), so only the collider's own fields need a look.
+  // Untouched as well: nobody wrote those fields either, so the collider is not read at all.
+  auto kept = [&](const Memo& m) { return chainsKept && m.seenIn && m.movedRound != round_; };
+  auto untouched = [&](const Memo& m) { return kept(m) && m.touchedRound != round_; };
   const uint32_t n = uint32_t(colliders_.size());
   for (uint32_t slot = 0; slot < n; ++slot) {
-    // The colliders lie all over the heap and nearly all are unchanged, so the loop waits on
-    // memory more than it works: ask for the coming ones early.
-    if (slot + 8 < n) world_.prefetchComponent(colliders_[slot + 8]);
+    // The colliders that are read lie all over the heap, so the loop waits on memory more than
+    // it works: ask for the coming ones early.
+    if (slot + 8 < n && !untouched(bp.memos[slot + 8])) world_.prefetchComponent(colliders_[slot + 8]);
     ComponentId id = colliders_[slot];
-    auto* col = static_cast<Collider*>(world_.get(id));
     Memo& m = bp.memos[slot];
+    const bool isKept = kept(m);
+    auto* col = static_cast<Collider*>(untouched(m) ? world_.peek(id) : nullptr);
+    const bool isUntouched = col != nullptr;
+    if (!isUntouched) col = static_cast<Collider*>(world_.get(id));
     GameObject* obj = nullptr;
     GameObject* body = nullptr;
     bool in = false;
     uint64_t stamp;
-    // Kept: the chain is as the last step saw it (active, the same body and listeners, no pose
-    // changed since its shape was worked out), so only the collider's own fields need a look.
-    const bool kept = chainsKept && m.seenIn && m.movedRound != round_;
-    if (col && col->alive() && col->enabled_) {
+    if (isUntouched) {
+      obj = m.seenObj;
+      body = const_cast<GameObject*>(m.seenBody);
+      in = m.finite;
+    } else if (col && col->alive() && col->enabled_) {
       obj = &col->gameObject();
-      if (kept) {
+      if (isKept) {
         body = const_cast<GameObject*>(m.seenBody);
         narrow::refreshMemo(m, *col, 0, clock);
         in = m.finite;
@@ -163,12 +197,13 @@ void Physics::findOverlaps() {
       m.seenIn = false;
       continue;
     }
-    bool trigger = col->isTrigger;
-    bool listens = kept ? m.seenListens : ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
+    bool trigger = isUntouched ? m.seenTrigger : col->isTrigger_;
+    bool listens = isKept ? m.seenListens : ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
     bool now = m.changed = !m.seenIn || m.seenBody != body || m.seenTrigger != trigger || m.seenListens != listens ||
                            m.seenVersion != m.version;
     if (now) {
       m.seenIn = true;
+      m.seenObj = obj;
       m.seenBody = body;
       m.seenTrigger = trigger;
       m.seenListens = listens;

@@ -125,8 +125,18 @@ class Physics {
   // Between two steps without a change of the tree, of an active flag, of components or of
   // bodies, a collider none of whose ancestors-or-self moved has the parent chain it had: the
   // step then reads only the collider (see findOverlaps).
-  bool markMoved(const std::vector<ObjectId>& moved);
-  std::vector<ObjectId> moved_;  // scratch
+  bool markMoved(const std::vector<ObjectId>& moved) { return markUnder(moved, 0, false); }
+  // Marks (movedRound, or staleRound when `stale`) the colliders at or below moved[from...];
+  // false when that would cost more than walking every collider's chain.
+  bool markUnder(const std::vector<ObjectId>& moved, size_t from, bool stale);
+  // Between steps: marks the colliders that changed since the last step (moved, written, added)
+  // as stale, taking the world's lists as far as they go now. False when that cannot be told (the
+  // tree, an active flag or the bodies changed, or too much moved): every collider is stale then.
+  bool markStale();
+  size_t staleMovedSeen_ = 0, staleWrittenSeen_ = 0;  // how far markStale has taken the lists
+  bool allStale_ = false;
+  std::vector<ObjectId> moved_;       // scratch
+  std::vector<ComponentId> touched_;  // scratch: colliders whose fields were written
   // By component slot index: the collider slot of the collider there (UINT32_MAX: none), so that
   // marking needs no look at the components themselves.
   std::vector<uint32_t> slotByIndex_;

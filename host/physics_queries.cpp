@@ -11,7 +11,7 @@ std::vector<Collider*> Physics::overlapSolids(const Aabb& box) const {
   std::vector<Collider*> out;
   for (ComponentId id : colliders_) {
     auto* col = static_cast<Collider*>(world_.get(id));
-    if (!col || col->isTrigger || !col->alive() || !col->enabled_) continue;
+    if (!col || col->isTrigger() || !col->alive() || !col->enabled_) continue;
     GameObject* body;
     uint64_t stamp;
     if (!chainOf(col->gameObject(), body, stamp)) continue;
@@ -23,7 +23,7 @@ std::vector<Collider*> Physics::overlapSolids(const Aabb& box) const {
 void Physics::staticSolidBounds(std::vector<Aabb>& out, bool (*skip)(const GameObject&)) const {
   for (ComponentId id : colliders_) {
     auto* col = static_cast<Collider*>(world_.get(id));
-    if (!col || col->isTrigger || !col->alive() || !col->enabled_) continue;
+    if (!col || col->isTrigger() || !col->alive() || !col->enabled_) continue;
     GameObject* body;
     uint64_t stamp;
     if (!chainOf(col->gameObject(), body, stamp) || body || skip(col->gameObject())) continue;
@@ -39,7 +39,7 @@ float Physics::raycastSolid(Vec3 origin, Vec3 dir, float maxDistance) const {
   float best = -1;
   for (ComponentId id : colliders_) {
     auto* col = static_cast<Collider*>(world_.get(id));
-    if (!col || col->isTrigger || !col->alive() || !col->enabled_) continue;
+    if (!col || col->isTrigger() || !col->alive() || !col->enabled_) continue;
     GameObject* body;
     uint64_t stamp;
     if (!chainOf(col->gameObject(), body, stamp)) continue;

@@ -78,6 +78,14 @@ class World {
     const ComponentSlot& s = components_[id.index];
     return s.gen == id.gen && s.comp && s.comp->alive_ ? s.comp.get() : nullptr;
   }
+  // get() without a look at the component itself, for loops over many scattered components that
+  // mostly only pass the pointer on. A removal or destroy retires the id as it takes effect, so a
+  // pointer found here is of a live component between game calls.
+  Component* peek(ComponentId id) const {
+    if (id.index == 0 || id.index >= components_.size()) return nullptr;
+    const ComponentSlot& s = components_[id.index];
+    return s.gen == id.gen ? s.comp.get() : nullptr;
+  }
   // A hint that the component will be read soon (loops over many scattered components).
   void prefetchComponent(ComponentId id) const {
     if (id.index < components_.size()) __builtin_prefetch(components_[id.index].comp.get());
@@ -159,6 +167,21 @@ class World {
     into.clear();
     into.swap(moved_);
     ++movedRound_;
+  }
+  // The same for colliders whose fields were written (see Collider::fieldsChanged); `listedRound`
+  // is the collider's own note of the round it was last listed in.
+  void noteColliderChanged(ComponentId id, uint64_t& listedRound) {
+    if (listedRound == changedCollidersRound_) return;
+    listedRound = changedCollidersRound_;
+    changedColliders_.push_back(id);
+  }
+  // The lists as they stand, not taken: what changed since the last step, so far.
+  const std::vector<ObjectId>& movedSoFar() const { return moved_; }
+  const std::vector<ComponentId>& changedCollidersSoFar() const { return changedColliders_; }
+  void takeChangedColliders(std::vector<ComponentId>& into) {
+    into.clear();
+    into.swap(changedColliders_);
+    ++changedCollidersRound_;
   }
 
   // Every game call (hooks, timers, tween completions, trigger reports) runs inside a scope; when
@@ -288,6 +311,8 @@ class World {
   uint64_t activeVersion_ = 1;
   std::vector<ObjectId> moved_;  // since the last takeMoved()
   uint64_t movedRound_ = 1;
+  std::vector<ComponentId> changedColliders_;  // since the last takeChangedColliders()
+  uint64_t changedCollidersRound_ = 1;
   mutable uint64_t numberedVersion_ = 0;
   mutable std::vector<uint32_t> sceneOrder_;  // by object slot, while numberedVersion_ == treeVersion_
   size_t liveObjects_ = 0;

@@ -75,7 +75,7 @@ void drawLitZones(Overlay& o, const World& world, double time) {
   const Collider* body = nullptr;
   if (player)
     for (const Collider* c : player->gameObject().getComponents<Collider>())
-      if (c->isTrigger) body = c;
+      if (c->isTrigger()) body = c;
   if (!body) return;
   Aabb me = body->worldBounds();
   float glow = 0.55f + 0.25f * std::sin(float(time) * 8.0f);

@@ -18,7 +18,7 @@ void hiddenUpgradePads(const World& world, std::vector<HiddenPad>& out) {
     HiddenPad pad;
     pad.at = zone->position();
     if (const auto* box = zone->getComponent<BoxCollider>()) {
-      Vec3 s = scale(box->size, zone->lossyScale());
+      Vec3 s = scale(box->size(), zone->lossyScale());
       pad.halfX = s.x * 0.5f, pad.halfZ = s.z * 0.5f;
     }
     out.push_back(pad);

@@ -26,7 +26,7 @@ int servedAfter(double seconds, bool trapMoney) {
     Vec3 at{-40, 0, -15};
     GameObject& block = w.createObject("Block");
     block.setPosition(at + Vec3{0, 1, 0});
-    w.addComponent<BoxCollider>(block).size = {3, 2, 3};
+    w.addComponent<BoxCollider>(block).setSize({3, 2, 3});
     GameObject* money = w.findPath("@Money");
     EXPECT_NE(money, nullptr);
     if (money) w.clone(*money, at + Vec3{0, 0.15f, 0}, Quat{});

@@ -45,7 +45,7 @@ GameObject& customerTemplate(TestWorld& tw, const std::string& name, GameObject*
   auto& agent = tw.add<NavAgent>(c);
   agent.speed = 4;
   auto& body = tw.add<CapsuleCollider>(c);
-  body.radius = 0.3f;
+  body.setRadius(0.3f);
   tw.add<RigidBody>(c);
   auto& anim = tw.add<Animator>(c);
   auto& cust = tw.add<T>(c);
@@ -57,8 +57,8 @@ GameObject& customerTemplate(TestWorld& tw, const std::string& name, GameObject*
   back.tag = "Customer_back";
   back.setLocalPosition({0, 0, -0.8f});
   auto& box = tw.add<BoxCollider>(back);
-  box.isTrigger = true;
-  box.size = {0.6f, 2, 0.4f};
+  box.setTrigger(true);
+  box.setSize({0.6f, 2, 0.4f});
   return c;
 }
 
@@ -67,8 +67,8 @@ inline GameObject& moneyTemplate(TestWorld& tw) {
   m.tag = "Money";
   m.setLocalPosition({0, 0.1f, 0});
   auto& box = tw.add<BoxCollider>(m);
-  box.isTrigger = true;
-  box.size = {0.5f, 0.2f, 0.5f};
+  box.setTrigger(true);
+  box.setSize({0.5f, 0.2f, 0.5f});
   return m;
 }
 
@@ -85,8 +85,8 @@ inline CounterArea counterArea(TestWorld& tw, GameObject* parent) {
   a.object = &tw.object("Counter", parent);
   a.object->tag = "Counter";
   auto& box = tw.add<BoxCollider>(*a.object);
-  box.isTrigger = true;
-  box.size = {1, 2, 1};
+  box.setTrigger(true);
+  box.setSize({1, 2, 1});
   GameObject& holder = tw.object("TableHolder", a.object, {0, 1, 0});
   a.zone = &tw.volume("ServiceZone", "Table_holder", {0, 0, -3}, {2, 2, 2}, a.object);
   a.counter = &tw.add<Counter>(*a.object);
@@ -151,8 +151,8 @@ StopParts<L> lineStop(TestWorld& tw, GameObject& line, int n) {
   s.object = &tw.object("Stop" + std::to_string(n), &line, at);
   s.object->tag = "Busstoppos";
   auto& box = tw.add<BoxCollider>(*s.object);
-  box.isTrigger = true;
-  box.size = {1, 2, 1};
+  box.setTrigger(true);
+  box.setSize({1, 2, 1});
   auto local = [&](Vec3 world) { return world - at; };
   s.destination = &tw.volume("Destination", "Destination", local({sx, 0, 14}), {1, 1, 1}, s.object);
   s.backdestination = &tw.volume("Backdestination", "Backdestination", local({sx - 2, 0, 18}), {1, 1, 1}, s.object);
@@ -187,8 +187,8 @@ GameObject& busTemplate(TestWorld& tw, const std::string& name, int seats, bool 
   bus.speed = 10;
   tw.add<RigidBody>(b);
   auto& box = tw.add<BoxCollider>(b);
-  box.isTrigger = true;
-  box.size = {2, 2, 2};
+  box.setTrigger(true);
+  box.setSize({2, 2, 2});
   std::vector<ObjectRef> bodies;
   for (int i = 0; i < 3; ++i) {
     GameObject& body = tw.templ("Body" + std::to_string(i), &b);

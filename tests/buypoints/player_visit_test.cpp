@@ -12,7 +12,7 @@ namespace {
 GameObject& addWalkingPlayer(TestWorld& w, Vec3 at) {
   GameObject& p = addPlayer(w, at);
   auto& body = w.add<CapsuleCollider>(p);
-  body.center = {0, 1, 0};
+  body.setCenter({0, 1, 0});
   w.add<Playermanager>(p);
   return p;
 }
@@ -24,8 +24,8 @@ TEST(PlayerVisit, EnteringPaysAndLeavingStops) {
   z.obj->tag = "Simplelab_buypoint";
   z.obj->setLocalPosition({10, 0, 0});
   auto& box = w.add<BoxCollider>(*z.obj);
-  box.isTrigger = true;
-  box.size = {3, 2, 3};
+  box.setTrigger(true);
+  box.setSize({3, 2, 3});
   GameObject& player = addWalkingPlayer(w, {0, 0, 0});
   w.advance(0.5);
   EXPECT_EQ(z.bp->purchaseAmount, 50);

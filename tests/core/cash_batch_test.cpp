@@ -23,7 +23,7 @@ struct Pile {
       GameObject& m = w.object("Money" + std::to_string(i), &templ, starts[i]);
       m.tag = "Money";
       auto& box = w.add<BoxCollider>(m);
-      box.size = {0.4f, 0.1f, 0.4f};
+      box.setSize({0.4f, 0.1f, 0.4f});
       box.setEnabled(false);
       batch.money.push_back(&m);
     }

@@ -124,7 +124,7 @@ TEST(PlayerMovement, WalkingOffALedgeKeepsTheLastGroundedVelocity) {
   Player p(false);
   // A platform ending at x = 1; nothing below.
   GameObject& ledge = p.w.object("Ledge", nullptr, {-4, -0.5f, 0});
-  p.w.add<BoxCollider>(ledge).size = {10, 1, 10};
+  p.w.add<BoxCollider>(ledge).setSize({10, 1, 10});
   p.w.advance(0.2);
   ASSERT_TRUE(p.mover.isGrounded());
 
@@ -164,7 +164,7 @@ TEST(PlayerMovement, ShovesMoveThroughTheMoverAndStopAtWalls) {
     Player p;
     if (c.wall) {
       GameObject& wall = p.w.object("Wall", nullptr, {-2.5f, 1, 0});
-      p.w.add<BoxCollider>(wall).size = {1, 2, 10};
+      p.w.add<BoxCollider>(wall).setSize({1, 2, 10});
     }
     p.w.advance(0.2);
     if (c.left) p.pc.LeftPos();
@@ -182,7 +182,7 @@ TEST(PlayerMovement, SteersAlikeAtEveryFrontEndFrameTime) {
     SCOPED_TRACE(dt);
     Player p;
     GameObject& wall = p.w.object("Wall", nullptr, {4.5f, 1, 0});  // face at x = 4
-    p.w.add<BoxCollider>(wall).size = {1, 2, 20};
+    p.w.add<BoxCollider>(wall).setSize({1, 2, 20});
     auto run = [&](double seconds) {
       for (long i = std::lround(seconds / dt); i > 0; --i) p.w.world().step(dt);
     };

@@ -12,7 +12,7 @@ using test::TestWorld;
 // A wall across the middle of the floor, from x = -5 to 5, 2 high, with gaps at both ends.
 GameObject& wall(TestWorld& t) {
   GameObject& w = t.object("Wall", nullptr, {0, 1, 0});
-  t.add<BoxCollider>(w).size = {10, 2, 0.4f};
+  t.add<BoxCollider>(w).setSize({10, 2, 0.4f});
   return w;
 }
 
@@ -83,7 +83,7 @@ TEST(Navigation, FarOffPointsAndHugeObstaclesNeitherHangNorBreak) {
     SCOPED_TRACE(far);
     TestWorld open;  // open ground grows to cover both ends
     GameObject& block = open.object("Block", nullptr, {far, 1, 0});
-    open.add<BoxCollider>(block).size = {2, 2, 2};
+    open.add<BoxCollider>(block).setSize({2, 2, 2});
     std::vector<Vec3> path = open.world().navigation().findPath({0, 0, 0}, {-far, 0, far});
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), (Vec3{0, 0, 0}));

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fixture.h"
@@ -77,7 +78,7 @@ struct TriggerScene {
     body->velocity = velocity;
     probe = &tw.object("Probe", mover);
     sphere = &tw.add<SphereCollider>(*probe);
-    sphere->radius = 0.5f;
+    sphere->setRadius(0.5f);
     for (GameObject* o : {volume, mover, probe}) listen(*o);
   }
   void listen(GameObject& o) { tw.add<TriggerLog>(o).sink = &log; }
@@ -126,7 +127,7 @@ TEST(Triggers, AVolumeWhoseAncestorChangesBetweenStepsIsTestedAgain) {
     tw.volume("Volume", "Untagged", {0, 0, 0}, {2, 2, 2}, &holder);
     GameObject& mover = tw.object("Mover");
     tw.add<RigidBody>(mover);
-    tw.add<SphereCollider>(mover).radius = 0.5f;
+    tw.add<SphereCollider>(mover).setRadius(0.5f);
     tw.add<TriggerLog>(mover).sink = &log;
     for (int i = 0; i < 5; ++i) tw.world().step(World::kFixedStep);
     ASSERT_EQ(collapsed(log), (std::vector<std::string>{"Mover enter Volume", "Mover stay Volume x4"})) << c.what;
@@ -135,6 +136,84 @@ TEST(Triggers, AVolumeWhoseAncestorChangesBetweenStepsIsTestedAgain) {
     tw.world().step(World::kFixedStep);
     tw.world().step(World::kFixedStep);
     EXPECT_EQ(log, (std::vector<std::string>{"Mover exit Volume"})) << c.what;
+    EXPECT_EQ(tw.world().physics().activePairCount(), 0u) << c.what;
+  }
+}
+
+// Writes one Vec3 field by name, as a scene tool or the loader would.
+class SetVec3Field : public FieldVisitor {
+ public:
+  SetVec3Field(const char* name, Vec3 value) : name_(name), value_(value) {}
+  void visit(const FieldSlot& slot) override {
+    if (std::string(slot.info.name) == name_) *static_cast<Vec3*>(slot.value()) = value_;
+  }
+
+ private:
+  std::string name_;
+  Vec3 value_;
+};
+
+// Runs a function from the stay hook of its object, once.
+class OnStay : public ComponentT<OnStay> {
+ public:
+  static constexpr const char* kTypeName = "OnStay";
+  std::function<void()> run;
+  void onTriggerStay(GameObject&) override {
+    if (run) std::exchange(run, nullptr)();
+  }
+};
+
+// The step does not read colliders nobody wrote to: every way of writing a standing volume's own
+// fields (its setters, a field visitor, a hook running after this step's pairs were found) must
+// still end the pair.
+TEST(Triggers, AVolumeWhoseOwnFieldsChangeIsTestedAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(BoxCollider& box, OnStay& hook)> change;
+    std::vector<std::string> next2Steps;
+  };
+  const std::vector<std::string> exitNow{"Mover exit Volume"};
+  const Case cases[] = {
+      {"shrunk",
+       [](BoxCollider& b, OnStay&) {
+         b.setSize({0.1f, 0.1f, 0.1f});
+       },
+       exitNow},
+      {"moved off by its center",
+       [](BoxCollider& b, OnStay&) {
+         b.setCenter({10, 0, 0});
+       },
+       exitNow},
+      {"disabled", [](BoxCollider& b, OnStay&) { b.setEnabled(false); }, exitNow},
+      {"solid now", [](BoxCollider& b, OnStay&) { b.setTrigger(false); }, exitNow},
+      {"center written by a field visitor",
+       [](BoxCollider& b, OnStay&) {
+         SetVec3Field set("center", {10, 0, 0});
+         b.fields(set);
+       },
+       exitNow},
+      {"shrunk by a stay hook",
+       [](BoxCollider& b, OnStay& hook) { hook.run = [&b] {
+                                            b.setSize({0.1f, 0.1f, 0.1f});
+                                          }; },
+       {"Mover stay Volume", "Mover exit Volume"}},
+  };
+  for (const Case& c : cases) {
+    TestWorld tw;
+    std::vector<std::string> log;
+    GameObject& volume = tw.volume("Volume", "Untagged", {0, 0, 0}, {2, 2, 2});
+    GameObject& mover = tw.object("Mover", nullptr, {0.8f, 0, 0});  // clear of the shrunk volume
+    tw.add<RigidBody>(mover);
+    tw.add<SphereCollider>(mover).setRadius(0.5f);
+    tw.add<TriggerLog>(mover).sink = &log;
+    OnStay& hook = tw.add<OnStay>(mover);
+    for (int i = 0; i < 5; ++i) tw.world().step(World::kFixedStep);
+    ASSERT_EQ(collapsed(log), (std::vector<std::string>{"Mover enter Volume", "Mover stay Volume x4"})) << c.what;
+    log.clear();
+    c.change(*volume.getComponent<BoxCollider>(), hook);
+    tw.world().step(World::kFixedStep);
+    tw.world().step(World::kFixedStep);
+    EXPECT_EQ(log, c.next2Steps) << c.what;
     EXPECT_EQ(tw.world().physics().activePairCount(), 0u) << c.what;
   }
 }
@@ -202,7 +281,7 @@ TEST(Triggers, PairsThatNeverReport) {
   };
   auto sphere = [](TestWorld& tw, GameObject& o, bool trigger) {
     auto& c = tw.add<SphereCollider>(o);
-    c.isTrigger = trigger;
+    c.setTrigger(trigger);
   };
   const Case cases[] = {
       {"static trigger beside static trigger",
@@ -259,8 +338,8 @@ TEST(Triggers, OnlyPairsSomeoneHearsAreKept) {
     GameObject& v = tw.object("V" + std::to_string(i), nullptr, {float(i % 7), 0, float(i % 5)});
     tw.add<RigidBody>(v).velocity = {0.5f, 0, 0};
     auto& box = tw.add<BoxCollider>(v);
-    box.isTrigger = true;
-    box.size = {1e4f, 1e4f, 1e4f};
+    box.setTrigger(true);
+    box.setSize({1e4f, 1e4f, 1e4f});
     volumes.push_back(&v);
   }
   tw.world().step(World::kFixedStep);
@@ -309,17 +388,17 @@ Collider& addShape(TestWorld& tw, GameObject& o, const ShapeSpec& s) {
   o.setRotation(s.rot);
   if (s.kind == ColliderShape::Box) {
     auto& c = tw.add<BoxCollider>(o);
-    c.size = s.size;
+    c.setSize(s.size);
     return c;
   }
   if (s.kind == ColliderShape::Sphere) {
     auto& c = tw.add<SphereCollider>(o);
-    c.radius = s.size.x;
+    c.setRadius(s.size.x);
     return c;
   }
   auto& c = tw.add<CapsuleCollider>(o);
-  c.radius = s.size.x;
-  c.height = s.size.y;
+  c.setRadius(s.size.x);
+  c.setHeight(s.size.y);
   return c;
 }
 
@@ -368,7 +447,7 @@ TEST(Overlap, EveryShapePairIncludingRotatedBoxesAndTouching) {
     TestWorld tw;
     GameObject& t = tw.object("Target");
     Collider& target = addShape(tw, t, c.target);
-    target.isTrigger = true;
+    target.setTrigger(true);
     GameObject& p = tw.object("Probe");
     tw.add<RigidBody>(p);
     Collider& probe = addShape(tw, p, c.probe);
@@ -416,8 +495,8 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
       GameObject& o = tw.object("C" + std::to_string(i), parent);
       o.setPosition({pos(rng), pos(rng) * 0.1f, pos(rng)});
       auto& c = tw.add<SphereCollider>(o);
-      c.radius = unit(rng) < 0.02f ? 15 : 0.2f + unit(rng);
-      c.isTrigger = unit(rng) < 0.5f;
+      c.setRadius(unit(rng) < 0.02f ? 15 : 0.2f + unit(rng));
+      c.setTrigger(unit(rng) < 0.5f);
       items.push_back({&o, &c, body});
     }
     // Each pair reports to the collider's object and, for a child of a body, to the body too.
@@ -429,8 +508,8 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
           const Item &a = items[i], &b = items[j];
           if (!a.col->enabled() || !a.obj->activeInHierarchy() || !b.col->enabled() || !b.obj->activeInHierarchy())
             continue;
-          if (!(a.col->isTrigger || b.col->isTrigger) || (a.body < 0 && b.body < 0) || a.body == b.body) continue;
-          if (distance(a.obj->position(), b.obj->position()) <= a.col->radius + b.col->radius) pairs.insert({i, j});
+          if (!(a.col->isTrigger() || b.col->isTrigger()) || (a.body < 0 && b.body < 0) || a.body == b.body) continue;
+          if (distance(a.obj->position(), b.obj->position()) <= a.col->radius() + b.col->radius()) pairs.insert({i, j});
         }
       return pairs;
     };
@@ -452,14 +531,14 @@ TEST(Overlap, BroadPhaseFindsExactlyThePairsOfABruteForceCheck) {
       if (step == 4) moveStatics(6, 120);
       if (step == 5) shelf.setPosition(bodies[1]->position());
       if (step == 6)
-        for (size_t k = 130; k < 140; ++k) statics[k]->col->radius = 6;
+        for (size_t k = 130; k < 140; ++k) statics[k]->col->setRadius(6);
       if (step == 7) {
         statics[0]->col->setEnabled(false);
         statics[1]->obj->setActive(false);
         shelf.setActive(false);
       }
       if (step == 8) {
-        statics[2]->col->isTrigger = !statics[2]->col->isTrigger;
+        statics[2]->col->setTrigger(!statics[2]->col->isTrigger());
         bodies[3]->setPosition(bodies[3]->position() + Vec3{3, 0, 0});
       }
       log.clear();
@@ -490,18 +569,19 @@ struct MoverScene {
   TestWorld tw;
   GameObject* player;
   CharacterController* cc;
+  GameObject* wall = nullptr;
 
   explicit MoverScene(float wallThickness = 1, float floorHalfX = 50) {
     tw.floor(floorHalfX, 50);
     if (wallThickness > 0) {
-      GameObject& wall = tw.object("Wall", nullptr, {2 + wallThickness / 2, 1, 0});
-      tw.add<BoxCollider>(wall).size = {wallThickness, 2, 20};
+      wall = &tw.object("Wall", nullptr, {2 + wallThickness / 2, 1, 0});
+      tw.add<BoxCollider>(*wall).setSize({wallThickness, 2, 20});
     }
     tw.volume("Zone", "Untagged", {1, 1, 0}, {1, 2, 1});
     player = &tw.object("Player");
     cc = &tw.add<CharacterController>(*player);
     auto& own = tw.add<CapsuleCollider>(*player);
-    own.center = {0, 1, 0};
+    own.setCenter({0, 1, 0});
     tw.volume("Reach", "Untagged", {0, 1, 0}, {2, 2, 2}, player);
     tw.frame();
   }
@@ -535,6 +615,55 @@ TEST(CharacterMover, MovesSlidesAndStopsAgainstSolids) {
     s.cc->move(c.motion);
     expectNear(s.pos(), c.end);
     EXPECT_EQ(s.cc->isGrounded(), c.grounded);
+  }
+}
+
+// The mover reads what the last physics step saw of colliders nothing changed since: a wall
+// changed after that step (or after an earlier move of this frame) must count as it is now.
+TEST(CharacterMover, AWallChangedSinceTheLastStepCountsAsItIsNow) {
+  struct Case {
+    const char* name;
+    std::function<void(MoverScene& s, BoxCollider& wall)> change;
+    float endX;
+  };
+  const Case cases[] = {
+      {"unchanged", [](MoverScene&, BoxCollider&) {}, 1.5f},
+      {"moved away",
+       [](MoverScene& s, BoxCollider&) {
+         s.wall->setPosition({20, 1, 0});
+       },
+       3.5f},
+      {"switched off", [](MoverScene& s, BoxCollider&) { s.wall->setActive(false); }, 3.5f},
+      {"disabled", [](MoverScene&, BoxCollider& w) { w.setEnabled(false); }, 3.5f},
+      {"made a trigger", [](MoverScene&, BoxCollider& w) { w.setTrigger(true); }, 3.5f},
+      {"grown nearer",
+       [](MoverScene&, BoxCollider& w) {
+         w.setSize({3, 2, 20});
+       },
+       0.5f},
+      {"its center nearer",
+       [](MoverScene&, BoxCollider& w) {
+         w.setCenter({-1, 0, 0});
+       },
+       0.5f},
+      {"a new wall nearer",
+       [](MoverScene& s, BoxCollider&) {
+         GameObject& near = s.tw.object("Near", nullptr, {1.5f, 1, 0});
+         s.tw.add<BoxCollider>(near).setSize({1, 2, 20});
+       },
+       0.5f},
+      // Nothing written and no object made: only the registration says it is new.
+      {"a plain box added to the zone in the way",
+       [](MoverScene& s, BoxCollider&) { s.tw.add<BoxCollider>(*s.tw.world().findPath("/Zone")); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoverScene s;
+    s.tw.world().step(World::kFixedStep);  // a physics step to read from
+    s.cc->move({0, 0, 0});                 // an earlier move of the frame, before the change
+    c.change(s, *s.wall->getComponent<BoxCollider>());
+    s.cc->move({3.5f, 0, 0});
+    expectNear(s.pos(), {c.endX, 0, 0});
   }
 }
 
@@ -610,8 +739,8 @@ TEST(Overlap, CollidersAsWideAsTheWholeGridStillPairUpAndNeverHang) {
     GameObject& huge = s.tw.object("Huge", nullptr, {0, 0, 0});
     if (hugeMoves) s.tw.add<RigidBody>(huge);
     auto& box = s.tw.add<BoxCollider>(huge);
-    box.isTrigger = true;
-    box.size = {1e30f, 1e30f, 1e30f};  // finite, but past every grid cell
+    box.setTrigger(true);
+    box.setSize({1e30f, 1e30f, 1e30f});  // finite, but past every grid cell
     s.listen(huge);
     s.physicsStep();
     // Volume-Probe, Huge-Probe and, when Huge is on a body, Huge-Volume.

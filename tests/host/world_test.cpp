@@ -89,7 +89,7 @@ TEST(Lifecycle, OneFrameRunsItsStepsInContractOrder) {
   options.storeBackend = std::make_unique<JournalBackend>(&j);
   World w(std::move(options));
   GameObject& volume = w.createObject("Volume");
-  w.addComponent<BoxCollider>(volume).isTrigger = true;
+  w.addComponent<BoxCollider>(volume).setTrigger(true);
   GameObject& mover = w.createObject("Mover");
   w.addComponent<RigidBody>(mover);
   w.addComponent<SphereCollider>(mover);

@@ -32,8 +32,8 @@ struct TableScene {
     t.add<Tablepaper>(loose);
     t.add<RigidBody>(loose);
     auto& box = t.add<BoxCollider>(loose);
-    box.isTrigger = true;
-    box.size = {0.3f, 0.05f, 0.3f};
+    box.setTrigger(true);
+    box.setSize({0.3f, 0.05f, 0.3f});
 
     GameObject& tableObj = t.volume("WorkTable", "Untagged", {0, 0, 0}, {2, 2, 2});
     pile = &t.object("Pile", nullptr, {0, 1, 0});
@@ -44,8 +44,8 @@ struct TableScene {
     player->tag = "Player";
     t.add<RigidBody>(*player);
     auto& pbox = t.add<BoxCollider>(*player);
-    pbox.isTrigger = true;
-    pbox.size = {0.6f, 2, 0.6f};
+    pbox.setTrigger(true);
+    pbox.setSize({0.6f, 2, 0.6f});
     t.object("Model", player);
     marker = &t.object("StackMarker", player, {0, 1, 0});
     for (int i = 0; i < playerExtraChildren; ++i) t.object("Carried" + std::to_string(i), player);

@@ -318,10 +318,10 @@ TEST_F(GameRoom, TenMinutesOfPlayLeaveOnlyPaymentsBehind) {
 TEST_F(GameRoom, FoodReachingATableMarksItDelivered) {
   Customertable2& t = kit.table<Customertable2>({3, 0, 0});
   auto& v = tw.add<BoxCollider>(t.gameObject());
-  v.isTrigger = true;
+  v.setTrigger(true);
   GameObject& food = tw.object("Plate", nullptr, {3, 0, 5});
   food.tag = "Food";
-  tw.add<BoxCollider>(food).size = {0.3f, 0.3f, 0.3f};
+  tw.add<BoxCollider>(food).setSize({0.3f, 0.3f, 0.3f});
   tw.add<RigidBody>(food);
   tw.advance(0.1);
   EXPECT_FALSE(t.isFoodDelivered);

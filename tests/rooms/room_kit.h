@@ -48,8 +48,8 @@ class RoomKit {
     agent.speed = 4;
     c.anim = &tw.add<Animator>(o);
     auto& body = tw.add<SphereCollider>(o);
-    body.isTrigger = true;
-    body.radius = 0.3f;
+    body.setTrigger(true);
+    body.setRadius(0.3f);
     tw.add<RigidBody>(o);
     c.moneyPrefab = money;
     if (queueing) {
@@ -57,8 +57,8 @@ class RoomKit {
       GameObject& back = child("Back", o, {0, 0, -0.9f});
       back.tag = "Customer_back";
       auto& bv = tw.add<BoxCollider>(back);
-      bv.isTrigger = true;
-      bv.size = {0.6f, 2, 0.6f};
+      bv.setTrigger(true);
+      bv.setSize({0.6f, 2, 0.6f});
     }
     return c;
   }

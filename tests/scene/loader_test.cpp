@@ -39,7 +39,7 @@ TEST(SceneLoader, LoadsObjectsTemplatesFieldsAndReferences) {
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(zone->tag, "Counter");
   EXPECT_NEAR(zone->rotation().yawDegrees(), 90, 1e-3);
-  EXPECT_EQ(zone->getComponent<BoxCollider>()->size, (Vec3{2, 1, 2}));
+  EXPECT_EQ(zone->getComponent<BoxCollider>()->size(), (Vec3{2, 1, 2}));
   auto* path = w.findPath("/Town/Path")->getComponent<SplinePath>();
   EXPECT_EQ(w.findPath("/Town/Follower")->getComponent<SplineFollower>()->path.get(), path);
   EXPECT_FALSE(w.findPath("/Town/Follower")->activeSelf());

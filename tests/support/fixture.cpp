@@ -18,7 +18,7 @@ TestWorld::TestWorld(uint64_t seed, Platform platform) {
 GameObject& TestWorld::floor(float halfX, float halfZ) {
   GameObject& f = object("Floor", nullptr, {0, -0.5f, 0});
   auto& box = add<BoxCollider>(f);
-  box.size = {halfX * 2, 1, halfZ * 2};
+  box.setSize({halfX * 2, 1, halfZ * 2});
   return f;
 }
 
@@ -27,8 +27,8 @@ GameObject& TestWorld::volume(const std::string& name, const std::string& tag, V
   GameObject& v = object(name, parent, pos);
   v.tag = tag;
   auto& box = add<BoxCollider>(v);
-  box.isTrigger = true;
-  box.size = size;
+  box.setTrigger(true);
+  box.setSize(size);
   return v;
 }
 
