@@ -137,11 +137,7 @@ class Physics {
   bool allStale_ = false;
   std::vector<ObjectId> moved_;       // scratch
   std::vector<ComponentId> touched_;  // scratch: colliders whose fields were written
-  // By component slot index: the collider slot of the collider there (UINT32_MAX: none), so that
-  // marking needs no look at the components themselves.
-  std::vector<uint32_t> slotByIndex_;
-  void setSlotOf(ComponentId id, uint32_t slot);
-  uint64_t round_ = 0;  // of findOverlaps
+  uint64_t round_ = 0;                // of findOverlaps
   uint64_t seenTree_ = 0, seenActive_ = 0, seenListeners_ = 0, seenBodies_ = 0;
   uint64_t bodiesVersion_ = 1;  // advances with every body added or removed
   std::unique_ptr<Broad> broad_;
