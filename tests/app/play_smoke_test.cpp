@@ -26,6 +26,7 @@
 #include "host/save_lock.h"
 #include "host/store.h"
 #include "host/world.h"
+#include "tests/app/run_program.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -595,10 +596,8 @@ TEST(SaveAside, MovesTheSaveWithItsLogReplacesTheOldCopyAndNeverMovesFromUnderAn
 // ---- the window ---------------------------------------------------------------------------------
 
 TEST(PlayWindow, ScreenshotAfter120FramesIsNotBlank) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") != 0) {
-    // A user's machine without Xvfb only skips; CI (CI=true) must see the window drawn.
-    const std::string ci = std::getenv("CI") ? std::getenv("CI") : "";
-    if (!ci.empty() && ci != "0" && ci != "false")
+  if (!tt::test::haveXvfb()) {
+    if (tt::test::onCi())
       FAIL() << "xvfb-run or xauth is missing, and CI needs the window test (tools/deps.sh installs xvfb and xauth)";
     GTEST_SKIP() << "xvfb-run or xauth is missing: no display to test the window on (tools/deps.sh installs them)";
   }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace tt::test {
@@ -24,6 +25,16 @@ inline Ran runProgram(const std::string& args, const std::string& env = "", cons
   int status = pclose(p);
   r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// Window tests draw under Xvfb. A user's machine without it only skips them; CI (CI=true) must see
+// the window drawn, so there they fail.
+inline bool haveXvfb() {
+  return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") == 0;
+}
+inline bool onCi() {
+  const std::string ci = std::getenv("CI") ? std::getenv("CI") : "";
+  return !ci.empty() && ci != "0" && ci != "false";
 }
 
 }  // namespace tt::test

@@ -34,13 +34,6 @@ const std::string kTown = TT_SOURCE_DIR "/scenes/town.json";
 constexpr int kW = 480, kH = 800;  // the window; Xvfb gives framebuffer pixels one for one
 constexpr float kRatio = 1.5f;
 
-bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") == 0; }
-
-bool onCi() {
-  const std::string ci = std::getenv("CI") ? std::getenv("CI") : "";
-  return !ci.empty() && ci != "0" && ci != "false";
-}
-
 std::string bytesOf(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -97,8 +90,9 @@ class StartOverWindow : public ::testing::Test {
   fs::path dir;
 
   void SetUp() override {
-    if (!haveXvfb()) {
-      if (onCi()) FAIL() << "xvfb-run or xauth is missing, and CI needs the window test (tools/deps.sh installs them)";
+    if (!tt::test::haveXvfb()) {
+      if (tt::test::onCi())
+        FAIL() << "xvfb-run or xauth is missing, and CI needs the window test (tools/deps.sh installs them)";
       GTEST_SKIP() << "xvfb-run or xauth is missing: no display to test the window on";
     }
     dir = fs::temp_directory_path() / ("tt_start_over_" + std::to_string(getpid()));
