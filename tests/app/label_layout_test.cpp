@@ -1,6 +1,6 @@
 // The drawn frame's words, as the renderer places and measures them (no GL; the shipped font's own
-// advances): out of the HUD band, inside the screen and off the player, upright and sideways, over a town the autopilot
-// has grown; and the views an upright phone gets.
+// advances): out of the HUD band, inside the screen and off the player, upright and sideways, over
+// a town the autopilot has grown; and the views an upright phone gets.
 #include <gtest/gtest.h>
 
 #include <cstdio>
