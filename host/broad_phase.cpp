@@ -120,8 +120,9 @@ void Physics::Broad::changedPass() {
   sortFound();
 }
 
-void Physics::Broad::placeStatics() {
+void Physics::Broad::placeStatics(bool knownSame) {
   // The same statics as last step, none changed: the grid holds them as it did then.
+  if (knownSame) return;
   bool same = statics.size() == lastStatics.size() &&
               std::none_of(statics.begin(), statics.end(), [](const Proxy& p) { return p.changed; });
   for (size_t i = 0; same && i < statics.size(); ++i) same = statics[i].id == lastStatics[i];

@@ -43,6 +43,8 @@ struct Physics::Memo : narrow::ShapeMemo {
   uint64_t touchedRound = 0;      // its fields were written before that findOverlaps round
   GameObject* seenObj = nullptr;  // its object (a component never changes object)
   uint64_t staleRound = 0;        // changed since that findOverlaps round (see Physics::markStale)
+  uint64_t dirtyRound = 0;        // on Broad::dirty in that findOverlaps round
+  uint32_t proxyIndex = 0;        // its entry in Broad::moving or Broad::statics, while it takes part
 };
 
 struct Physics::Event {
@@ -55,7 +57,22 @@ struct Physics::Broad {
   using Proxy = BroadProxy;
   std::vector<Memo> memos;        // by collider slot (Physics::colliders_)
   std::vector<ObjectId> subtree;  // scratch of Physics::markUnder
+  // This step's participants in collider slot order, kept between steps: a step that can tell
+  // what changed rewrites only those entries (see Physics::findOverlaps).
   std::vector<Proxy> moving, statics;
+  std::vector<uint32_t> dirty;        // slots that may differ from the last step, each once
+  std::vector<uint32_t> changedLast;  // slots whose memo says changed (cleared by the next look)
+  struct Looked {
+    uint32_t slot;
+    bool in;
+    Proxy proxy;
+  };
+  std::vector<Looked> looked;  // scratch: what the dirty slots look like now
+  void markDirty(uint32_t slot, uint64_t round) {
+    if (memos[slot].dirtyRound == round) return;
+    memos[slot].dirtyRound = round;
+    dirty.push_back(slot);
+  }
   struct Found {
     PairKey key;
     const Proxy* a;
@@ -65,7 +82,8 @@ struct Physics::Broad {
   bool foundAll = false;     // a full pass: `found` holds every pair, not only the changed ones'
 
   // Keeps the static grid in step with the statics of this step (rebuilt when many changed).
-  void placeStatics();
+  // `knownSame`: the statics are those of the last step, none changed.
+  void placeStatics(bool knownSame);
   // Every pair of this step.
   void fullPass();
   // The pairs that involve a changed collider.

@@ -33,6 +33,7 @@ void Physics::addCollider(Collider& c) {
   c.slot_ = uint32_t(colliders_.size());
   colliders_.push_back(c.id());
   broad_->memos.emplace_back().staleRound = round_;  // the last step never saw it
+  proxiesKept_ = false;
 }
 
 void Physics::removeCollider(Collider& c) {
@@ -40,6 +41,7 @@ void Physics::removeCollider(Collider& c) {
   endPairsOf(id);
   uint32_t slot = c.slot_;
   if (slot >= colliders_.size() || !(colliders_[slot] == id)) return;
+  proxiesKept_ = false;  // slots move
   colliders_[slot] = colliders_.back();
   colliders_.pop_back();
   broad_->memos[slot] = broad_->memos.back();
@@ -106,8 +108,14 @@ bool Physics::markUnder(const std::vector<ObjectId>& moved, size_t from, bool st
       budget -= o->components_.size() + o->children_.size();
       for (ComponentId cid : o->components_)
         if (auto* col = componentCast<Collider>(world_.get(cid)))
-          if (col->slot_ < colliders_.size() && colliders_[col->slot_] == cid)
-            (stale ? broad_->memos[col->slot_].staleRound : broad_->memos[col->slot_].movedRound) = round_;
+          if (col->slot_ < colliders_.size() && colliders_[col->slot_] == cid) {
+            if (stale) {
+              broad_->memos[col->slot_].staleRound = round_;
+            } else {
+              broad_->memos[col->slot_].movedRound = round_;
+              broad_->markDirty(col->slot_, round_);
+            }
+          }
       stack.insert(stack.end(), o->children_.begin(), o->children_.end());
     }
   }
@@ -137,11 +145,8 @@ bool Physics::markStale() {
 
 void Physics::findOverlaps() {
   Broad& bp = *broad_;
-  bp.moving.clear();
-  bp.statics.clear();
   bp.found.clear();
   uint64_t clock = world_.poseClock();
-  size_t changed = 0, changedMovers = 0;
   ++round_;
   world_.takeMoved(moved_);
   bool chainsKept = round_ > 1 && seenTree_ == world_.treeVersion() && seenActive_ == world_.activeVersion() &&
@@ -150,23 +155,26 @@ void Physics::findOverlaps() {
   seenActive_ = world_.activeVersion();
   seenListeners_ = world_.listenersVersion();
   seenBodies_ = bodiesVersion_;
+  bp.dirty.clear();
   if (chainsKept) chainsKept = markMoved(moved_);
   world_.takeChangedColliders(touched_);
   staleMovedSeen_ = staleWrittenSeen_ = 0;
   allStale_ = false;
   for (ComponentId id : touched_)
     if (auto* col = static_cast<Collider*>(world_.get(id)))  // only colliders are listed
-      if (col->slot_ < colliders_.size() && colliders_[col->slot_] == id) bp.memos[col->slot_].touchedRound = round_;
+      if (col->slot_ < colliders_.size() && colliders_[col->slot_] == id) {
+        bp.memos[col->slot_].touchedRound = round_;
+        bp.markDirty(col->slot_, round_);
+      }
   // Kept: the chain is as the last step saw it (active, the same body and listeners, no pose
   // changed since its shape was worked out), so only the collider's own fields need a look.
   // Untouched as well: nobody wrote those fields either, so the collider is not read at all.
   auto kept = [&](const Memo& m) { return chainsKept && m.seenIn && m.movedRound != round_; };
   auto untouched = [&](const Memo& m) { return kept(m) && m.touchedRound != round_; };
-  const uint32_t n = uint32_t(colliders_.size());
-  for (uint32_t slot = 0; slot < n; ++slot) {
-    // The colliders that are read lie all over the heap, so the loop waits on memory more than
-    // it works: ask for the coming ones early.
-    if (slot + 8 < n && !untouched(bp.memos[slot + 8])) world_.prefetchComponent(colliders_[slot + 8]);
+  size_t changed = 0, changedMovers = 0;
+  // Works out what the step sees of the collider in `slot` and whether that changed; false when it
+  // does not take part.
+  auto look = [&](uint32_t slot, BroadProxy& out) {
     ComponentId id = colliders_[slot];
     Memo& m = bp.memos[slot];
     const bool isKept = kept(m);
@@ -195,7 +203,8 @@ void Physics::findOverlaps() {
     if (!in) {
       m.changed = m.seenIn;
       m.seenIn = false;
-      continue;
+      if (m.changed) bp.changedLast.push_back(slot);
+      return false;
     }
     bool trigger = isUntouched ? m.seenTrigger : col->isTrigger_;
     bool listens = isKept ? m.seenListens : ((obj->hookBits_ | (body ? body->hookBits_ : 0)) & kHookTrigger) != 0;
@@ -210,10 +219,81 @@ void Physics::findOverlaps() {
       m.seenVersion = m.version;
       ++changed;
       changedMovers += body != nullptr;
+      bp.changedLast.push_back(slot);
     }
-    (body ? bp.moving : bp.statics).push_back({id, col, obj, body, &m.shape, m.box, slot, trigger, listens, now});
+    out = {id, col, obj, body, &m.shape, m.box, slot, trigger, listens, now};
+    return true;
+  };
+
+  // The entry of a collider that is as the last step saw it.
+  auto asSeen = [&](uint32_t slot) {
+    const Memo& m = bp.memos[slot];
+    auto* col = static_cast<Collider*>(world_.peek(colliders_[slot]));
+    auto* body = const_cast<GameObject*>(m.seenBody);
+    return BroadProxy{colliders_[slot], col,           m.seenObj, body, &m.shape, m.box, slot,
+                      m.seenTrigger,    m.seenListens, false};
+  };
+
+  // With the chains kept and no collider added or removed, the only colliders that can differ
+  // from the last step are those under a moved object, those written, and those that changed
+  // last step (their flag clears): the others' entries stand as they are.
+  const bool canPatch = chainsKept && proxiesKept_;
+  bool patched = canPatch, staticsSame = canPatch;
+  if (canPatch) {
+    for (uint32_t slot : bp.changedLast) bp.markDirty(slot, round_);
+    bp.changedLast.clear();
+    bp.looked.clear();
+    for (uint32_t slot : bp.dirty) {
+      Memo& m = bp.memos[slot];
+      const bool wasIn = m.seenIn, wasMover = m.seenBody != nullptr;
+      BroadProxy p;
+      const bool in = look(slot, p);
+      bp.looked.push_back({slot, in, p});
+      if (in != wasIn || (in && (m.seenBody != nullptr) != wasMover)) patched = false;  // the lists change
+      if (in && !p.body && p.changed) staticsSame = false;
+    }
+    if (patched)
+      for (const Broad::Looked& l : bp.looked)
+        if (l.in) (l.proxy.body ? bp.moving : bp.statics)[bp.memos[l.slot].proxyIndex] = l.proxy;
   }
-  bp.placeStatics();
+  if (!patched) {
+    // Rebuilt in slot order. The dirty ones were looked at above when that was tried.
+    const bool lookedAlready = canPatch;
+    if (!lookedAlready) bp.changedLast.clear();
+    size_t next = 0;  // in bp.looked, which is in slot order once sorted
+    if (lookedAlready)
+      std::sort(bp.looked.begin(), bp.looked.end(),
+                [](const Broad::Looked& x, const Broad::Looked& y) { return x.slot < y.slot; });
+    bp.moving.clear();
+    bp.statics.clear();
+    const uint32_t n = uint32_t(colliders_.size());
+    for (uint32_t slot = 0; slot < n; ++slot) {
+      Memo& m = bp.memos[slot];
+      BroadProxy p;
+      bool in;
+      if (lookedAlready) {
+        // Only the dirty ones can have changed; the others stand as the last step saw them.
+        if (next < bp.looked.size() && bp.looked[next].slot == slot) {
+          in = bp.looked[next].in;
+          p = bp.looked[next++].proxy;
+        } else {
+          in = m.seenIn;
+          if (in) p = asSeen(slot);
+        }
+      } else {
+        // The colliders that are read lie all over the heap, so the loop waits on memory more than
+        // it works: ask for the coming ones early.
+        if (slot + 8 < n && !untouched(bp.memos[slot + 8])) world_.prefetchComponent(colliders_[slot + 8]);
+        in = look(slot, p);
+      }
+      if (!in) continue;
+      std::vector<BroadProxy>& list = p.body ? bp.moving : bp.statics;
+      m.proxyIndex = uint32_t(list.size());
+      list.push_back(p);
+    }
+    proxiesKept_ = true;
+  }
+  bp.placeStatics(patched && staticsSame);  // a list rebuilt may hold other statics
   size_t participants = bp.moving.size() + bp.statics.size();
   if (changed * 4 > participants || changedMovers * bp.moving.size() > kChangedTestsPerCollider * participants)
     bp.fullPass();

@@ -89,8 +89,9 @@ class Physics {
   struct Event;
 
   void moveBodies(double dt);
-  // Gathers the participating colliders, marks what changed since the last step and finds this
-  // step's pairs: all of them, or only those of the changed colliders when few changed.
+  // Gathers the participating colliders (rewriting only the entries that may have changed, when
+  // that can be told), marks what changed since the last step and finds this step's pairs: all of
+  // them, or only those of the changed colliders when few changed.
   void findOverlaps();
   // This step's exit events, then its enter and stay events, from the pairs found.
   void pairEvents(std::vector<Event>& exits, std::vector<Event>& stays);
@@ -135,6 +136,7 @@ class Physics {
   bool markStale();
   size_t staleMovedSeen_ = 0, staleWrittenSeen_ = 0;  // how far markStale has taken the lists
   bool allStale_ = false;
+  bool proxiesKept_ = false;          // no collider came or went since Broad's lists were last built
   std::vector<ObjectId> moved_;       // scratch
   std::vector<ComponentId> touched_;  // scratch: colliders whose fields were written
   uint64_t round_ = 0;                // of findOverlaps

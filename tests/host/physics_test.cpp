@@ -218,6 +218,33 @@ TEST(Triggers, AVolumeWhoseOwnFieldsChangeIsTestedAgain) {
   }
 }
 
+// A collider switched off while nothing else changes leaves the step's lists at once: a mover
+// walking about inside a switched-off volume hears nothing until the volume is on again.
+TEST(Triggers, ASwitchedOffVolumeStaysSilentUntilSwitchedOn) {
+  TestWorld tw;
+  std::vector<std::string> log;
+  GameObject& volume = tw.volume("Volume", "Untagged", {0, 0, 0}, {4, 2, 4});
+  GameObject& mover = tw.object("Mover", nullptr, {0, 0, 0});
+  tw.add<RigidBody>(mover);
+  tw.add<SphereCollider>(mover).setRadius(0.5f);
+  tw.add<TriggerLog>(mover).sink = &log;
+  auto steps = [&](int n, float dx) {
+    for (int i = 0; i < n; ++i) {
+      mover.setPosition(mover.position() + Vec3{dx, 0, 0});
+      tw.world().step(World::kFixedStep);
+    }
+  };
+  steps(3, 0);
+  volume.getComponent<BoxCollider>()->setEnabled(false);
+  steps(1, 0);
+  steps(4, 0.1f);  // walks about inside it, switched off
+  steps(4, -0.1f);
+  volume.getComponent<BoxCollider>()->setEnabled(true);
+  steps(2, 0.1f);
+  EXPECT_EQ(collapsed(log), (std::vector<std::string>{"Mover enter Volume", "Mover stay Volume x2", "Mover exit Volume",
+                                                      "Mover enter Volume", "Mover stay Volume"}));
+}
+
 TEST(Triggers, PairEndsWithExitToTheRemainingSideOnly) {
   enum How { Disable, Deactivate, Destroy };
   struct Case {
