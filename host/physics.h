@@ -100,6 +100,7 @@ class Physics {
   void report(PairState& st, int receiver, World::TriggerPhase phase);
   // Whether a stay report reaches nobody at receiver r (r < 0: at any receiver).
   bool deafToStay(PairState& st, int receiver) const;
+  void workOutDeafToStay(PairState& st) const;
   void erasePair(const PairKey& key);
   void endPair(Pair& p);  // marks it gone
   // Ends every pair with a leaving side; exits go to the remaining side only.

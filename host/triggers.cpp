@@ -15,7 +15,8 @@ void Physics::step(double dt) {
   dispatch(exits_, stays_);
 }
 
-bool Physics::sideChangedThisStep(const PairKey& key, const PairState& st, int side) const {
+// Inline: every kept pair asks for both sides each step.
+inline bool Physics::sideChangedThisStep(const PairKey& key, const PairState& st, int side) const {
   ComponentId id = side == 0 ? key.a : key.b;
   uint32_t slot = st.slotSeen[side];
   if (slot >= colliders_.size() || !(colliders_[slot] == id)) {
@@ -89,15 +90,18 @@ void Physics::report(PairState& st, int r, World::TriggerPhase phase) {
 
 // Most receivers of a standing pair have no stay hook: while no component came, went or started,
 // they are passed over without a look.
-bool Physics::deafToStay(PairState& st, int r) const {
-  if (st.deafAt != world_.listenersVersion()) {
-    st.deafAt = world_.listenersVersion();
-    st.deafToStay = 0;
-    for (int k = 0; k < 4; ++k) {
-      GameObject* g = st.recv[k].isNull() ? nullptr : world_.get(st.recv[k]);
-      if (!g || !world_.hearsTrigger(*g, World::TriggerPhase::Stay)) st.deafToStay |= uint8_t(1u << k);
-    }
+void Physics::workOutDeafToStay(PairState& st) const {
+  st.deafAt = world_.listenersVersion();
+  st.deafToStay = 0;
+  for (int k = 0; k < 4; ++k) {
+    GameObject* g = st.recv[k].isNull() ? nullptr : world_.get(st.recv[k]);
+    if (!g || !world_.hearsTrigger(*g, World::TriggerPhase::Stay)) st.deafToStay |= uint8_t(1u << k);
   }
+}
+
+// Inline: asked before every stay report; it is nearly always still known.
+inline bool Physics::deafToStay(PairState& st, int r) const {
+  if (st.deafAt != world_.listenersVersion()) workOutDeafToStay(st);
   return r < 0 ? st.deafToStay == 0xF : (st.deafToStay >> r) & 1u;
 }
 

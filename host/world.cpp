@@ -22,6 +22,7 @@
 #include "host/world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -970,7 +971,11 @@ void World::reportTrigger(GameObject& receiver, GameObject& other, TriggerPhase 
   // (most) are passed over without a look; after that each one is looked up, as it may be gone.
   uint32_t pass = n <= 32 ? ~receiver.triggerMask_ : 0;
   for (size_t i = 0; i < n; ++i) {
-    if (i < 32 && (pass & (1u << i))) continue;
+    if (pass != 0) {  // then n <= 32: go straight to the next component with a trigger hook
+      uint32_t left = ~pass & (~0u << i);
+      if (left == 0 || size_t(std::countr_zero(left)) >= n) break;
+      i = size_t(std::countr_zero(left));
+    }
     Component* c = get(list[i]);
     if (!c) return;
     if (ran) {
