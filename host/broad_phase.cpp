@@ -99,14 +99,34 @@ void Physics::Broad::changedPass() {
   movingTriggers.clear();
   for (uint32_t k = 0; k < moving.size(); ++k)
     if (moving[k].trigger) movingTriggers.push_back(k);
+  // The movers by the low x of their boxes, so that a changed trigger meets only the movers whose
+  // x range can reach its own (any order finds the same pairs: `found` is sorted at the end).
+  bool byXDone = false;
+  float widest = 0;
+  auto lowX = [](const std::pair<float, uint32_t>& e, float x) { return e.first < x; };
   for (uint32_t i = 0; i < moving.size(); ++i) {
     const Proxy& m = moving[i];
     if (!m.changed) continue;
     againstGrid(m);
     for (uint32_t s : loose) test(m, statics[s]);
     if (m.trigger) {
-      for (uint32_t k = 0; k < moving.size(); ++k)
+      if (!byXDone) {
+        byX.clear();
+        for (uint32_t k = 0; k < moving.size(); ++k) {
+          byX.push_back({moving[k].box.min.x, k});
+          widest = std::max(widest, moving[k].box.max.x - moving[k].box.min.x);
+        }
+        std::sort(byX.begin(), byX.end());
+        byXDone = true;
+      }
+      // A box that reaches m's starts no further left than the widest box; the margin covers the
+      // rounding of the widths and of this difference.
+      float from = (m.box.min.x - widest) - (std::abs(m.box.min.x) + widest) * 1e-5f;
+      auto first = std::lower_bound(byX.begin(), byX.end(), from, lowX);
+      for (auto e = first; e != byX.end() && e->first <= m.box.max.x; ++e) {
+        uint32_t k = e->second;
         if (k != i && !(moving[k].changed && k < i)) test(m, moving[k]);
+      }
     } else {
       for (uint32_t k : movingTriggers)
         if (!(moving[k].changed && k < i)) test(m, moving[k]);

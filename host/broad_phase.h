@@ -127,7 +127,8 @@ struct Physics::Broad {
   std::vector<std::pair<uint64_t, uint32_t>> movingCells;  // (cell, mover) before grouping
   CellTable movingGrid;
   std::vector<uint32_t> movingLarge;
-  std::vector<uint32_t> movingTriggers;  // changed pass: the movers that are triggers
+  std::vector<uint32_t> movingTriggers;         // changed pass: the movers that are triggers
+  std::vector<std::pair<float, uint32_t>> byX;  // changed pass: (low x of its box, mover), sorted
 };
 
 }  // namespace tt
