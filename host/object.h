@@ -70,6 +70,10 @@ class GameObject {
   T* getComponent() const;
   template <class T>
   std::vector<T*> getComponents() const;
+  // Whether `test` holds for one of the components of the class, asked in order of addition
+  // until it does (getComponents without the list, for checks made many times a frame).
+  template <class T, class Test>
+  bool anyComponent(Test test) const;
   template <class T>
   T& addComponent();
   // First component of the class in this object's subtree: the object first, then depth first.

@@ -450,6 +450,12 @@ std::vector<T*> GameObject::getComponents() const {
     if (auto* t = componentCast<T>(world_->get(cid))) out.push_back(t);
   return out;
 }
+template <class T, class Test>
+bool GameObject::anyComponent(Test test) const {
+  for (ComponentId cid : components_)
+    if (auto* t = componentCast<T>(world_->get(cid)); t && test(*t)) return true;
+  return false;
+}
 template <class T>
 T& GameObject::addComponent() {
   return world_->addComponent<T>(*const_cast<GameObject*>(this));

@@ -85,12 +85,13 @@ class QueueingRoomCustomer : public RoomCustomer<Self, Table, Spawner> {
   // customers whose back volumes touch (created close together) would otherwise stop each other
   // and the queue would never move again.
   bool bodyInside(const GameObject& volume) const {
-    std::vector<Collider*> mine = this->gameObject().template getComponents<Collider>();
-    if (mine.empty()) return true;
-    for (Collider* a : mine)
-      for (Collider* b : volume.getComponents<Collider>())
-        if (a->participates() && b->participates() && a->worldBounds().overlaps(b->worldBounds())) return true;
-    return false;
+    const GameObject& me = this->gameObject();
+    if (!me.template anyComponent<Collider>([](const Collider&) { return true; })) return true;
+    return me.template anyComponent<Collider>([&](const Collider& a) {
+      return volume.anyComponent<Collider>([&](const Collider& b) {
+        return a.participates() && b.participates() && a.worldBounds().overlaps(b.worldBounds());
+      });
+    });
   }
 
   // Entering the counter volume: leave the path and ask for a receipt every second. A second
