@@ -105,6 +105,7 @@ class GameObject {
   bool everActive_ = false;         // creation hooks have run
   bool wasActive_ = false;          // last known activeInHierarchy, for enable / disable hooks
   int bodyCount_ = 0;               // rigid bodies and character movers on this object (see Physics)
+  int colliderCount_ = 0;           // colliders on this object registered with Physics
   uint32_t hookBits_ = 0;           // union of its live components' hook bits
   uint32_t triggerMask_ = 0;        // bit i: components_[i] (i < 32) has a trigger hook
   uint32_t componentsVersion_ = 1;  // advances whenever components_ changes

@@ -32,6 +32,7 @@ void Physics::addCollider(Collider& c) {
   if (c.slot_ < colliders_.size() && colliders_[c.slot_] == c.id()) return;
   c.slot_ = uint32_t(colliders_.size());
   colliders_.push_back(c.id());
+  ++c.gameObject().colliderCount_;
   broad_->memos.emplace_back().staleRound = round_;  // the last step never saw it
   proxiesKept_ = false;
 }
@@ -42,6 +43,7 @@ void Physics::removeCollider(Collider& c) {
   uint32_t slot = c.slot_;
   if (slot >= colliders_.size() || !(colliders_[slot] == id)) return;
   proxiesKept_ = false;  // slots move
+  --c.gameObject().colliderCount_;
   colliders_[slot] = colliders_.back();
   colliders_.pop_back();
   broad_->memos[slot] = broad_->memos.back();
@@ -106,16 +108,17 @@ bool Physics::markUnder(const std::vector<ObjectId>& moved, size_t from, bool st
       if (!o) continue;
       if (o->components_.size() + o->children_.size() > budget) return false;
       budget -= o->components_.size() + o->children_.size();
-      for (ComponentId cid : o->components_)
-        if (auto* col = componentCast<Collider>(world_.get(cid)))
-          if (col->slot_ < colliders_.size() && colliders_[col->slot_] == cid) {
-            if (stale) {
-              broad_->memos[col->slot_].staleRound = round_;
-            } else {
-              broad_->memos[col->slot_].movedRound = round_;
-              broad_->markDirty(col->slot_, round_);
+      if (o->colliderCount_ > 0)
+        for (ComponentId cid : o->components_)
+          if (auto* col = componentCast<Collider>(world_.get(cid)))
+            if (col->slot_ < colliders_.size() && colliders_[col->slot_] == cid) {
+              if (stale) {
+                broad_->memos[col->slot_].staleRound = round_;
+              } else {
+                broad_->memos[col->slot_].movedRound = round_;
+                broad_->markDirty(col->slot_, round_);
+              }
             }
-          }
       stack.insert(stack.end(), o->children_.begin(), o->children_.end());
     }
   }
