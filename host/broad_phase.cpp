@@ -111,12 +111,8 @@ void Physics::Broad::changedPass() {
     for (uint32_t s : loose) test(m, statics[s]);
     if (m.trigger) {
       if (!byXDone) {
-        byX.clear();
-        for (uint32_t k = 0; k < moving.size(); ++k) {
-          byX.push_back({moving[k].box.min.x, k});
-          widest = std::max(widest, moving[k].box.max.x - moving[k].box.min.x);
-        }
-        std::sort(byX.begin(), byX.end());
+        sortByX();
+        for (const Proxy& p : moving) widest = std::max(widest, p.box.max.x - p.box.min.x);
         byXDone = true;
       }
       // A box that reaches m's starts no further left than the widest box; the margin covers the
@@ -138,6 +134,24 @@ void Physics::Broad::changedPass() {
       if (!m.changed) test(s, m);
   }
   sortFound();
+}
+
+void Physics::Broad::sortByX() {
+  if (movingReordered || byX.size() != moving.size()) {
+    byX.clear();
+    for (uint32_t k = 0; k < moving.size(); ++k) byX.push_back({moving[k].box.min.x, k});
+    std::sort(byX.begin(), byX.end());
+    movingReordered = false;
+    return;
+  }
+  // The same movers as when last sorted, a little moved: an insertion sort is nearly a single pass.
+  for (auto& e : byX) e.first = moving[e.second].box.min.x;
+  for (size_t i = 1; i < byX.size(); ++i) {
+    auto e = byX[i];
+    size_t j = i;
+    for (; j > 0 && e.first < byX[j - 1].first; --j) byX[j] = byX[j - 1];
+    byX[j] = e;
+  }
 }
 
 void Physics::Broad::placeStatics(bool knownSame) {

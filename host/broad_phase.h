@@ -62,6 +62,7 @@ struct Physics::Broad {
   std::vector<Proxy> moving, statics;
   std::vector<uint32_t> dirty;        // slots that may differ from the last step, each once
   std::vector<uint32_t> changedLast;  // slots whose memo says changed (cleared by the next look)
+  bool movingReordered = true;        // `moving` was rebuilt since the changed pass last sorted it
   struct Looked {
     uint32_t slot;
     bool in;
@@ -89,6 +90,7 @@ struct Physics::Broad {
   // The pairs that involve a changed collider.
   void changedPass();
   void sortFound();
+  void sortByX();  // brings byX up to date with `moving`
 
  private:
   void add(const Proxy& p, const Proxy& q);

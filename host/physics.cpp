@@ -295,6 +295,7 @@ void Physics::findOverlaps() {
       list.push_back(p);
     }
     proxiesKept_ = true;
+    bp.movingReordered = true;
   }
   bp.placeStatics(patched && staticsSame);  // a list rebuilt may hold other statics
   size_t participants = bp.moving.size() + bp.statics.size();
