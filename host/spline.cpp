@@ -35,25 +35,31 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
 void SplinePath::refreshSlow() const {
   // Every follower asks several times a frame and paths rarely move: while neither the points nor
   // the pose of the path's object or an ancestor changed, the samples stand as they are.
+  // Points handed in since the last look count as changed only if they differ from the kept ones;
+  // from here on a valid cache has cachedPoints_ == points_.
+  if (pointsTouched_) {
+    if (cacheValid_ && !samePoints()) cacheValid_ = false;
+    pointsTouched_ = false;
+  }
   const GameObject& obj = gameObject();
-  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && samePoints()) {
+  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_) {
     cachedAtClock_ = world().poseClock();  // nothing of it moved up to now: the next look is the quick one
     return;
   }
   cachedAtClock_ = world().poseClock();
   Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}), obj.transformPoint({0, 1, 0}),
                    obj.transformPoint({0, 0, 1})};
-  if (cacheValid_ && samePoints() && std::equal(frame, frame + 4, cachedFrame_)) return;
+  if (cacheValid_ && std::equal(frame, frame + 4, cachedFrame_)) return;
   cacheValid_ = true;
   ++version_;
-  cachedPoints_ = points;
-  cachedHasNaN_ = std::any_of(points.begin(), points.end(),
+  cachedPoints_ = points_;
+  cachedHasNaN_ = std::any_of(points_.begin(), points_.end(),
                               [](Vec3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); });
   std::copy(frame, frame + 4, cachedFrame_);
 
   // World control points without repeats (a repeated point would give a zero knot interval).
   std::vector<Vec3> p;
-  for (Vec3 local : points) {
+  for (Vec3 local : points_) {
     if (!local.isFinite()) continue;
     Vec3 w = obj.transformPoint(local);
     if (p.empty() || (w - p.back()).sqrLength() > kZeroSqrLength) p.push_back(w);
