@@ -441,8 +441,13 @@ bool NavAgent::arrived() const {
 void NavAgent::update() {
   pending_ = false;
   velocity_ = {};
-  float dt = deltaTime();
-  if (stopped_ || corners_.empty() || !(dt > 0)) return;
+  // Most agents stand without a path every frame: they are let go before any of the walk is set up.
+  if (stopped_ || corners_.empty()) return;
+  walk(deltaTime());
+}
+
+void NavAgent::walk(float dt) {
+  if (!(dt > 0)) return;
   GameObject& obj = gameObject();
   Vec3 pos = obj.position();
   float stopAt = std::max(0.0f, std::isfinite(stoppingDistance) ? stoppingDistance : 0.0f);
