@@ -103,10 +103,6 @@ size_t SplinePath::locate(float s, float& frac) const {
 
 Vec3 SplinePath::evaluate(float t) const {
   refresh();
-  return evaluateFresh(t);
-}
-
-Vec3 SplinePath::evaluateFresh(float t) const {
   if (samples_.empty()) return gameObject().position();
   if (samples_.size() == 1) return samples_[0];
   t = clamp01(t);
@@ -150,6 +146,13 @@ void SplineFollower::setPosition(float t) {
 
 void SplineFollower::start() { place(); }
 
+void SplineFollower::place() {
+  if (SplinePath* p = path.get()) {
+    p->refresh();
+    placeOn(*p);
+  }
+}
+
 void SplineFollower::update() {
   SplinePath* p = path.get();
   if (!p || !alive()) return;
@@ -159,25 +162,48 @@ void SplineFollower::update() {
   // Float sums of per-frame steps fall a hair short; within a millimetre of the end is the end.
   if (followSpeed > 0 && (1.0f - pos) * len < kEndSnap) pos = 1.0f;
   position = pos;
-  placeOn(p, true);  // length() refreshed it
+  placeOn(*p);  // length() refreshed it
 }
 
-void SplineFollower::placeOn(SplinePath* p, bool fresh) {
-  if (!p) return;
+// Inline: every follower asks every frame and most stand still; the placing itself stays out of line.
+inline void SplineFollower::placeOn(SplinePath& p) {
+  if (!placedStillHolds(p)) placeNow(p);
+}
+
+inline bool SplineFollower::placedStillHolds(const SplinePath& p) const {
+  return placed_.clock != 0 && placed_.path == p.id() && placed_.pathVersion == p.version_ &&
+         sameBits(placed_.position, position) && placed_.faceDirection == faceDirection &&
+         gameObject().chainPoseStamp() <= placed_.clock;
+}
+
+void SplineFollower::placeNow(SplinePath& p) {
   GameObject& obj = gameObject();
-  if (!fresh) p->refresh();
-  uint64_t pathVersion = p->version_;
-  if (placed_.clock != 0 && placed_.path == p->id() && placed_.pathVersion == pathVersion &&
-      sameBits(placed_.position, position) && placed_.faceDirection == faceDirection &&
-      obj.chainPoseStamp() <= placed_.clock)
-    return;
-  obj.setPosition(p->evaluateFresh(position));
+  uint64_t pathVersion = p.version_;
+  // One look-up of the sample segment serves the point and, unless placing moved the path, the
+  // direction (the same segment SplinePath::tangent would find).
+  const std::vector<Vec3>& samples = p.samples_;
+  size_t i = 0;
+  float t = clamp01(position);
+  Vec3 at;
+  if (samples.empty()) {
+    at = p.gameObject().position();
+  } else if (samples.size() == 1) {
+    at = samples[0];
+  } else {
+    float frac;
+    i = p.locate(t * p.cumulative_.back(), frac);
+    at = t >= 1.0f ? samples.back() : lerp(samples[i], samples[i + 1], frac);
+  }
+  obj.setPosition(at);
   if (faceDirection) {
-    Vec3 dir = p->tangent(position);  // refreshes: placing this object may have moved the path
+    p.refresh();  // placing this object may have moved the path
+    Vec3 dir;
+    if (p.version_ == pathVersion && samples.size() >= 2) dir = (samples[i + 1] - samples[i]).normalized();
+    else dir = p.tangent(position);
     dir.y = 0;
     if (dir.sqrLength() > kZeroSqrLength) obj.setRotation(Quat::lookRotation(dir));
   }
-  placed_ = {p->id(), pathVersion, position, faceDirection, world().poseClock()};
+  placed_ = {p.id(), pathVersion, position, faceDirection, world().poseClock()};
 }
 
 }  // namespace tt

@@ -60,7 +60,6 @@ class SplinePath : public ComponentT<SplinePath> {
   }
   void refreshSlow() const;
   uint64_t worldPoseClock() const { return world().poseClock(); }
-  Vec3 evaluateFresh(float t) const;  // evaluate() right after a refresh
   // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
   size_t locate(float s, float& frac) const;
   std::vector<Vec3> points_;
@@ -102,9 +101,11 @@ class SplineFollower : public ComponentT<SplineFollower> {
   void update() override;
 
  private:
-  void place() { placeOn(path.get(), false); }
-  // `fresh`: the path was refreshed just before, with nothing run since.
-  void placeOn(SplinePath* p, bool fresh);
+  void place();
+  // Right after a refresh of `p`: places the object unless the last placing still stands.
+  void placeOn(SplinePath& p);
+  bool placedStillHolds(const SplinePath& p) const;
+  void placeNow(SplinePath& p);
   // What the last placing used; while all of it holds and nothing moved the object since, placing
   // again would give the same pose to the last bit, so it is skipped (most followers stand still).
   struct Placed {
