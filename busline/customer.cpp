@@ -34,10 +34,10 @@ constexpr float kSeatMoved = 0.1f;  // re-aim at the seat once it is this far fr
 
 // Two customers sent off together walk side by side (the stop paths share their start), each
 // inside the other's back volume; only the one behind may wait, or both wait for ever. True when
-// `me`, walking with `mine`, has walked further from its path's start than `other` with `theirs`
-// (ties go to the older one).
+// `me`, walking with `mine`, has walked further from its path's start (ties go to the older one).
 // Asked for every pair in a queue every frame: each path is looked up and measured once.
-bool walksAhead(const Component& me, const SplineFollower& mine, const Component& other, const SplineFollower* theirs) {
+bool walksAhead(const Component& me, const SplineFollower& mine, const Component& other) {
+  const SplineFollower* theirs = liveFollower(other);
   const SplinePath* a = mine.path.get();
   const SplinePath* b = theirs ? theirs->path.get() : nullptr;
   if (!a || !b) return false;
@@ -55,14 +55,6 @@ void CounterCustomerFamily<Self, Line, P>::fields(FieldVisitor& v) {
   v("anim", anim);
   v("exitTransform", exitTransform);
   v("moneyPrefab", moneyPrefab, FieldRule::templ());
-}
-
-template <class Self, class Line, const CustomerTraits& P>
-SplineFollower* CounterCustomerFamily<Self, Line, P>::follower() {
-  if (SplineFollower* f = follower_.get()) return f;
-  SplineFollower* f = liveFollower(*this);
-  follower_ = f;
-  return f;
 }
 
 template <class Self, class Line, const CustomerTraits& P>
@@ -122,7 +114,7 @@ void CounterCustomerFamily<Self, Line, P>::boxcolider() {
 
 template <class Self, class Line, const CustomerTraits& P>
 void CounterCustomerFamily<Self, Line, P>::Stepforward() {
-  if (SplineFollower* f = follower()) stepForwardInQueue(*f, anim.get(), kWalkSpeed);
+  if (SplineFollower* f = liveFollower(*this)) stepForwardInQueue(*f, anim.get(), kWalkSpeed);
 }
 
 template <class Self, class Line, const CustomerTraits& P>
@@ -144,14 +136,14 @@ void CounterCustomerFamily<Self, Line, P>::onTriggerEnter(GameObject& other) {
     this->world().destroy(&this->gameObject());
   }
   if (tag == tags::Counter && !onetimecollision) {
-    if (SplineFollower* f = follower()) f->followSpeed = 0;
+    if (SplineFollower* f = liveFollower(*this)) f->followSpeed = 0;
     counterother = other.ref();
     setIdle(true);
     this->invokeRepeating("CheckcustomerStay", kPollPeriod, kPollPeriod);
     onetimecollision = true;
   }
   if (tag == tags::Busstoppos) {
-    if (SplineFollower* f = follower()) {
+    if (SplineFollower* f = liveFollower(*this)) {
       f->followSpeed = 0;
       Busstopposother = other.ref();
       setIdle(true);
@@ -164,17 +156,16 @@ template <class Self, class Line, const CustomerTraits& P>
 void CounterCustomerFamily<Self, Line, P>::onTriggerStay(GameObject& other) {
   // As a view: the lengths differ for nearly every tag met, so most are turned away unread.
   if (std::string_view(other.tag) != tags::Customer_back) return;
-  SplineFollower* f = follower();
+  SplineFollower* f = liveFollower(*this);
   GameObject* ahead = other.parent();
   if (!f || !ahead) return;
   Self* front = ahead->getComponent<Self>();
-  if (front && front != this && front->cs == cs && !walksAhead(*this, *f, *front, front->follower()))
-    holdInQueue(*f, anim.get());
+  if (front && front != this && front->cs == cs && !walksAhead(*this, *f, *front)) holdInQueue(*f, anim.get());
 }
 
 template <class Self, class Line, const CustomerTraits& P>
 void CounterCustomerFamily<Self, Line, P>::onTriggerExit(GameObject& other) {
-  if (other.tag == tags::Customer_back && follower()) this->invoke("Stepforward", kStepForwardDelay);
+  if (other.tag == tags::Customer_back && liveFollower(*this)) this->invoke("Stepforward", kStepForwardDelay);
   if (other.tag == tags::Counter) this->cancelInvoke("CheckcustomerStay");
 }
 
@@ -227,7 +218,7 @@ void CounterCustomerFamily<Self, Line, P>::walkToStop() {
   SeatT* seat = passengerseat.get();
   GameObject* busObj = seat ? seat->gameObject().parent() : nullptr;
   if (BusT* bus = busObj ? busObj->getComponent<BusT>() : nullptr) busstoP = bus->number;
-  SplineFollower* f = follower();
+  SplineFollower* f = liveFollower(*this);
   Gamemanager* g = gM.get();
   if (f && g) {
     const auto& table = Line::paths(*g);
@@ -251,7 +242,7 @@ void CounterCustomerFamily<Self, Line, P>::CheckPlayerStay() {
     this->world().clone(*money, at, me.rotation(), nullptr);
   }
   cs = P.paidState;
-  if (SplineFollower* f = follower()) this->world().removeComponent(f);
+  if (SplineFollower* f = liveFollower(*this)) this->world().removeComponent(f);
   if (NavAgent* a = agent.get())
     if (SeatT* seat = passengerseat.get()) a->setDestination(seat->gameObject().position());
   walkingToSeat_ = true;

@@ -89,20 +89,15 @@ class CounterCustomerFamily : public ComponentT<Self> {
   void onTriggerExit(GameObject& other) override;
 
  private:
-  // Its path follower while it still walks its path, else null: liveFollower, kept between calls
-  // (asked on every trigger stay). Followers are never added after the first, so one found alive
-  // stays the first live one.
-  SplineFollower* follower();
   bool takeSeat();
   void receiptLanded();
   void walkToStop();
   void setIdle(bool idle);
 
-  Ref<SplineFollower> follower_;  // what follower() found last
-  ObjectRef receipt_;             // the receipt in hand until a seat is found
-  bool waitingForSeat_ = false;   // retried every frame
-  bool walkWhenSeated_ = false;   // the receipt has landed: walk on once a seat is held
-  bool walkingToSeat_ = false;    // paid at the stop: the agent heads for the seat
+  ObjectRef receipt_;            // the receipt in hand until a seat is found
+  bool waitingForSeat_ = false;  // retried every frame
+  bool walkWhenSeated_ = false;  // the receipt has landed: walk on once a seat is held
+  bool walkingToSeat_ = false;   // paid at the stop: the agent heads for the seat
 };
 
 class Customer : public CounterCustomerFamily<Customer, BusLine1, kCustomerLine1> {
