@@ -1,6 +1,7 @@
 #include "busline/customer.h"
 
 #include <string>
+#include <string_view>
 
 #include "busline/bus.h"
 #include "busline/bus_stop.h"
@@ -33,13 +34,17 @@ constexpr float kSeatMoved = 0.1f;  // re-aim at the seat once it is this far fr
 
 // Two customers sent off together walk side by side (the stop paths share their start), each
 // inside the other's back volume; only the one behind may wait, or both wait for ever. True when
-// `me` has walked further from its path's start (ties go to the older one).
-float walked(const SplineFollower& f) { return f.path ? f.position * f.path->length() : 0.0f; }
-bool walksAhead(const Component& me, const Component& other) {
-  SplineFollower* a = liveFollower(me);
-  SplineFollower* b = liveFollower(other);
-  if (!a || !b || !a->path || !b->path) return false;
-  if (walked(*a) != walked(*b)) return walked(*a) > walked(*b);
+// `me`, walking with `mine`, has walked further from its path's start (ties go to the older one).
+// Asked for every pair in a queue every frame: each path is looked up and measured once.
+bool walksAhead(const Component& me, const SplineFollower& mine, const Component& other) {
+  const SplineFollower* theirs = liveFollower(other);
+  const SplinePath* a = mine.path.get();
+  const SplinePath* b = theirs ? theirs->path.get() : nullptr;
+  if (!a || !b) return false;
+  float lengthA = a->length();
+  float walkedA = mine.position * lengthA;
+  float walkedB = theirs->position * (b == a ? lengthA : b->length());
+  if (walkedA != walkedB) return walkedA > walkedB;
   return me.id().index < other.id().index;
 }
 
@@ -149,12 +154,13 @@ void CounterCustomerFamily<Self, Line, P>::onTriggerEnter(GameObject& other) {
 
 template <class Self, class Line, const CustomerTraits& P>
 void CounterCustomerFamily<Self, Line, P>::onTriggerStay(GameObject& other) {
-  if (other.tag != tags::Customer_back) return;
+  // As a view: the lengths differ for nearly every tag met, so most are turned away unread.
+  if (std::string_view(other.tag) != tags::Customer_back) return;
   SplineFollower* f = liveFollower(*this);
   GameObject* ahead = other.parent();
   if (!f || !ahead) return;
   Self* front = ahead->getComponent<Self>();
-  if (front && front != this && front->cs == cs && !walksAhead(*this, *front)) holdInQueue(*f, anim.get());
+  if (front && front != this && front->cs == cs && !walksAhead(*this, *f, *front)) holdInQueue(*f, anim.get());
 }
 
 template <class Self, class Line, const CustomerTraits& P>

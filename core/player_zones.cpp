@@ -17,8 +17,7 @@ T* firstOn(const GameObject& o, Fits fits) {
 }
 }  // namespace
 
-SpendZone* spendZoneAt(const GameObject& zone) {
-  if (std::string_view(zone.tag) == kUntagged) return nullptr;  // most objects: answered without looking further
+SpendZone* taggedSpendZoneAt(const GameObject& zone) {
   if (auto* s = firstOn<SpendZone>(zone, [&](SpendZone& s) { return !s.zoneIsChild() && zone.tag == s.zoneTag(); }))
     return s;
   GameObject* parent = zone.parent();

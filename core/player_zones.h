@@ -4,11 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace tt {
+#include "host/object.h"
 
-class GameObject;
+namespace tt {
 
 // One thing a spend zone sells, as the save records it (for the sim's books and tools).
 struct Sale {
@@ -49,7 +50,12 @@ class WaitingSpot {
 
 // What the player pays into by standing on `zone`, or null. Kinds only answer to their own
 // zone tag, so a zone with the wrong tag takes nothing.
-SpendZone* spendZoneAt(const GameObject& zone);
+SpendZone* taggedSpendZoneAt(const GameObject& zone);  // the same for a zone with some tag
+inline SpendZone* spendZoneAt(const GameObject& zone) {
+  // Most objects have no tag and each look at the town asks every object: answered in line.
+  if (std::string_view(zone.tag) == kUntagged) return nullptr;
+  return taggedSpendZoneAt(zone);
+}
 // Whose waiting spot `spot` is, or null.
 WaitingSpot* waitingSpotAt(const GameObject& spot);
 // The owner of a waiting spot on `o` itself (a bus stop), or null.

@@ -441,17 +441,32 @@ bool NavAgent::arrived() const {
 void NavAgent::update() {
   pending_ = false;
   velocity_ = {};
-  float dt = deltaTime();
-  if (stopped_ || corners_.empty() || !(dt > 0)) return;
+  // Most agents stand without a path every frame: they are let go before any of the walk is set up.
+  if (stopped_ || corners_.empty()) return;
+  walk(deltaTime());
+}
+
+void NavAgent::walk(float dt) {
+  if (!(dt > 0)) return;
   GameObject& obj = gameObject();
   Vec3 pos = obj.position();
   float stopAt = std::max(0.0f, std::isfinite(stoppingDistance) ? stoppingDistance : 0.0f);
-  float remaining = remainingDistance();
+  // remainingDistance(), keeping the legs between corners: the second sum below adds the same legs
+  // in the same order, so it comes out bit for bit as asking again, without measuring them twice.
+  constexpr size_t kKeptLegs = 32;
+  float legs[kKeptLegs];  // legs[k]: from corner k - 1 to corner k, as the corners are now
+  float remaining = horizontalDistance(pos, corners_[0]);
+  for (size_t k = 1; k < corners_.size(); ++k) {
+    float leg = horizontalDistance(corners_[k - 1], corners_[k]);
+    if (k < kKeptLegs) legs[k] = leg;
+    remaining += leg;
+  }
   if (remaining <= stopAt) return;  // standing within the stopping distance
   // The agent halts just where the remaining distance meets the stopping distance.
   float budget = std::min(std::max(0.0f, speed) * dt, remaining - stopAt + kStopInside);
   if (!(budget > 0)) return;
   Vec3 start = pos;
+  size_t passed = 0;  // corners reached and dropped
   while (budget > 0 && !corners_.empty()) {
     Vec3 target{corners_[0].x, pos.y, corners_[0].z};
     float d = horizontalDistance(pos, target);
@@ -459,6 +474,7 @@ void NavAgent::update() {
       pos = target;
       budget -= d;
       corners_.erase(corners_.begin());
+      ++passed;
     } else {
       pos = pos + (target - pos) * (budget / d);
       budget = 0;
@@ -471,7 +487,11 @@ void NavAgent::update() {
     obj.setRotation(rotateTowards(obj.rotation(), Quat::lookRotation(step), turn));
   }
   // Standing at the end (path done or within the stopping distance) reports exactly zero.
-  if (!corners_.empty() && remainingDistance() > stopAt) velocity_ = step / dt;
+  if (corners_.empty()) return;
+  float left = horizontalDistance(obj.position(), corners_[0]);
+  for (size_t k = 1; k < corners_.size(); ++k)
+    left += k + passed < kKeptLegs ? legs[k + passed] : horizontalDistance(corners_[k - 1], corners_[k]);
+  if (left > stopAt) velocity_ = step / dt;
 }
 
 }  // namespace tt

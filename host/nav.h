@@ -125,6 +125,7 @@ class NavAgent : public ComponentT<NavAgent> {
   void update() override;
 
  private:
+  void walk(float dt);  // update() of an agent with a path to walk
   Vec3 destination_;
   std::vector<Vec3> corners_;
   bool pending_ = false;

@@ -35,25 +35,31 @@ Vec3 catmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
 void SplinePath::refreshSlow() const {
   // Every follower asks several times a frame and paths rarely move: while neither the points nor
   // the pose of the path's object or an ancestor changed, the samples stand as they are.
+  // Points handed in since the last look count as changed only if they differ from the kept ones;
+  // from here on a valid cache has cachedPoints_ == points_.
+  if (pointsTouched_) {
+    if (cacheValid_ && !samePoints()) cacheValid_ = false;
+    pointsTouched_ = false;
+  }
   const GameObject& obj = gameObject();
-  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_ && samePoints()) {
+  if (cacheValid_ && obj.chainPoseStamp() <= cachedAtClock_) {
     cachedAtClock_ = world().poseClock();  // nothing of it moved up to now: the next look is the quick one
     return;
   }
   cachedAtClock_ = world().poseClock();
   Vec3 frame[4] = {obj.transformPoint({0, 0, 0}), obj.transformPoint({1, 0, 0}), obj.transformPoint({0, 1, 0}),
                    obj.transformPoint({0, 0, 1})};
-  if (cacheValid_ && samePoints() && std::equal(frame, frame + 4, cachedFrame_)) return;
+  if (cacheValid_ && std::equal(frame, frame + 4, cachedFrame_)) return;
   cacheValid_ = true;
   ++version_;
-  cachedPoints_ = points;
-  cachedHasNaN_ = std::any_of(points.begin(), points.end(),
+  cachedPoints_ = points_;
+  cachedHasNaN_ = std::any_of(points_.begin(), points_.end(),
                               [](Vec3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); });
   std::copy(frame, frame + 4, cachedFrame_);
 
   // World control points without repeats (a repeated point would give a zero knot interval).
   std::vector<Vec3> p;
-  for (Vec3 local : points) {
+  for (Vec3 local : points_) {
     if (!local.isFinite()) continue;
     Vec3 w = obj.transformPoint(local);
     if (p.empty() || (w - p.back()).sqrLength() > kZeroSqrLength) p.push_back(w);
@@ -97,10 +103,6 @@ size_t SplinePath::locate(float s, float& frac) const {
 
 Vec3 SplinePath::evaluate(float t) const {
   refresh();
-  return evaluateFresh(t);
-}
-
-Vec3 SplinePath::evaluateFresh(float t) const {
   if (samples_.empty()) return gameObject().position();
   if (samples_.size() == 1) return samples_[0];
   t = clamp01(t);
@@ -144,6 +146,13 @@ void SplineFollower::setPosition(float t) {
 
 void SplineFollower::start() { place(); }
 
+void SplineFollower::place() {
+  if (SplinePath* p = path.get()) {
+    p->refresh();
+    placeOn(*p);
+  }
+}
+
 void SplineFollower::update() {
   SplinePath* p = path.get();
   if (!p || !alive()) return;
@@ -153,25 +162,48 @@ void SplineFollower::update() {
   // Float sums of per-frame steps fall a hair short; within a millimetre of the end is the end.
   if (followSpeed > 0 && (1.0f - pos) * len < kEndSnap) pos = 1.0f;
   position = pos;
-  placeOn(p, true);  // length() refreshed it
+  placeOn(*p);  // length() refreshed it
 }
 
-void SplineFollower::placeOn(SplinePath* p, bool fresh) {
-  if (!p) return;
+// Inline: every follower asks every frame and most stand still; the placing itself stays out of line.
+inline void SplineFollower::placeOn(SplinePath& p) {
+  if (!placedStillHolds(p)) placeNow(p);
+}
+
+inline bool SplineFollower::placedStillHolds(const SplinePath& p) const {
+  return placed_.clock != 0 && placed_.path == p.id() && placed_.pathVersion == p.version_ &&
+         sameBits(placed_.position, position) && placed_.faceDirection == faceDirection &&
+         gameObject().chainPoseStamp() <= placed_.clock;
+}
+
+void SplineFollower::placeNow(SplinePath& p) {
   GameObject& obj = gameObject();
-  if (!fresh) p->refresh();
-  uint64_t pathVersion = p->version_;
-  if (placed_.clock != 0 && placed_.path == p->id() && placed_.pathVersion == pathVersion &&
-      sameBits(placed_.position, position) && placed_.faceDirection == faceDirection &&
-      obj.chainPoseStamp() <= placed_.clock)
-    return;
-  obj.setPosition(p->evaluateFresh(position));
+  uint64_t pathVersion = p.version_;
+  // One look-up of the sample segment serves the point and, unless placing moved the path, the
+  // direction (the same segment SplinePath::tangent would find).
+  const std::vector<Vec3>& samples = p.samples_;
+  size_t i = 0;
+  float t = clamp01(position);
+  Vec3 at;
+  if (samples.empty()) {
+    at = p.gameObject().position();
+  } else if (samples.size() == 1) {
+    at = samples[0];
+  } else {
+    float frac;
+    i = p.locate(t * p.cumulative_.back(), frac);
+    at = t >= 1.0f ? samples.back() : lerp(samples[i], samples[i + 1], frac);
+  }
+  obj.setPosition(at);
   if (faceDirection) {
-    Vec3 dir = p->tangent(position);  // refreshes: placing this object may have moved the path
+    p.refresh();  // placing this object may have moved the path
+    Vec3 dir;
+    if (p.version_ == pathVersion && samples.size() >= 2) dir = (samples[i + 1] - samples[i]).normalized();
+    else dir = p.tangent(position);
     dir.y = 0;
     if (dir.sqrLength() > kZeroSqrLength) obj.setRotation(Quat::lookRotation(dir));
   }
-  placed_ = {p->id(), pathVersion, position, faceDirection, world().poseClock()};
+  placed_ = {p.id(), pathVersion, position, faceDirection, world().poseClock()};
 }
 
 }  // namespace tt

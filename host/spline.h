@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/component.h"
@@ -17,9 +18,18 @@ namespace tt {
 class SplinePath : public ComponentT<SplinePath> {
  public:
   static constexpr const char* kTypeName = "SplinePath";
-  std::vector<Vec3> points;
 
-  void fields(FieldVisitor& v) override { v("points", points); }
+  // The control points ("points" in a scene). Set through setPoints or the scene fields only, so
+  // the kept curve knows when to look at them again instead of comparing them at every question.
+  const std::vector<Vec3>& points() const { return points_; }
+  void setPoints(std::vector<Vec3> points) {
+    points_ = std::move(points);
+    pointsTouched_ = true;
+  }
+  void fields(FieldVisitor& v) override {
+    v("points", points_);
+    pointsTouched_ = true;  // a visitor may write them, even after it returns (copying fields)
+  }
   float length() const;
   // World position and direction at fraction t of the length (0 start, 1 end; clamped).
   Vec3 evaluate(float t) const;
@@ -34,25 +44,27 @@ class SplinePath : public ComponentT<SplinePath> {
 
  private:
   friend class SplineFollower;  // places its object from one refresh
-  // No pose anywhere changed since the last look (inline: asked many times a frame), or else the
-  // full check.
+  // No points handed in and no pose anywhere changed since the last look (inline: asked many
+  // times a frame), or else the full check.
   void refresh() const {
-    if (!(cacheValid_ && worldPoseClock() == cachedAtClock_ && samePoints())) refreshSlow();
+    if (!(cacheValid_ && !pointsTouched_ && worldPoseClock() == cachedAtClock_)) refreshSlow();
   }
-  // cachedPoints_ == points. Bit for bit the same and free of NaN is equal, and asked many times
-  // a frame; anything else is compared value by value (0 and -0 are equal).
+  // cachedPoints_ == points_. Bit for bit the same and free of NaN is equal; anything else is
+  // compared value by value (0 and -0 are equal).
   bool samePoints() const {
-    if (cachedPoints_.size() != points.size()) return false;
-    if (points.empty()) return true;
-    if (!cachedHasNaN_ && std::memcmp(cachedPoints_.data(), points.data(), points.size() * sizeof(Vec3)) == 0)
+    if (cachedPoints_.size() != points_.size()) return false;
+    if (points_.empty()) return true;
+    if (!cachedHasNaN_ && std::memcmp(cachedPoints_.data(), points_.data(), points_.size() * sizeof(Vec3)) == 0)
       return true;
-    return cachedPoints_ == points;
+    return cachedPoints_ == points_;
   }
   void refreshSlow() const;
   uint64_t worldPoseClock() const { return world().poseClock(); }
-  Vec3 evaluateFresh(float t) const;  // evaluate() right after a refresh
   // Index i of the sample segment [i, i+1] holding arc length s, and the fraction within it.
   size_t locate(float s, float& frac) const;
+  std::vector<Vec3> points_;
+  // points_ may differ from cachedPoints_; while false and the cache is valid they are the same.
+  mutable bool pointsTouched_ = false;
   mutable std::vector<Vec3> cachedPoints_;
   mutable bool cachedHasNaN_ = false;  // some coordinate of cachedPoints_ is NaN
   mutable Vec3 cachedFrame_[4];        // the object's transform of origin and unit axes
@@ -89,9 +101,11 @@ class SplineFollower : public ComponentT<SplineFollower> {
   void update() override;
 
  private:
-  void place() { placeOn(path.get(), false); }
-  // `fresh`: the path was refreshed just before, with nothing run since.
-  void placeOn(SplinePath* p, bool fresh);
+  void place();
+  // Right after a refresh of `p`: places the object unless the last placing still stands.
+  void placeOn(SplinePath& p);
+  bool placedStillHolds(const SplinePath& p) const;
+  void placeNow(SplinePath& p);
   // What the last placing used; while all of it holds and nothing moved the object since, placing
   // again would give the same pose to the last bit, so it is skipped (most followers stand still).
   struct Placed {

@@ -31,7 +31,7 @@ inline SplinePath& addPath(TestWorld& tw, const std::string& name, std::vector<V
                            GameObject* parent = nullptr) {
   GameObject& o = tw.object(name, parent);
   auto& p = tw.add<SplinePath>(o);
-  p.points = std::move(points);
+  p.setPoints(std::move(points));
   return p;
 }
 

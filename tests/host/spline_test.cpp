@@ -11,7 +11,7 @@ using test::TestWorld;
 
 SplinePath& makePath(TestWorld& t, Vec3 at, std::vector<Vec3> points) {
   auto& p = t.add<SplinePath>(t.object("Path", nullptr, at));
-  p.points = std::move(points);
+  p.setPoints(std::move(points));
   return p;
 }
 
@@ -38,17 +38,34 @@ TEST(SplinePath, FollowsItsObjectAndAncestorsAtOnceEvenWithinAFrame) {
   TestWorld t;
   GameObject& holder = t.object("Holder");
   auto& p = t.add<SplinePath>(t.object("Path", &holder));
-  p.points = {{0, 0, 0}, {0, 0, 10}};
+  p.setPoints({{0, 0, 0}, {0, 0, 10}});
   t.frame();
   EXPECT_EQ(p.evaluate(1), (Vec3{0, 0, 10}));
   holder.setPosition({5, 0, 0});
   EXPECT_EQ(p.evaluate(1), (Vec3{5, 0, 10}));
   p.gameObject().setLocalPosition({0, 1, 0});
   EXPECT_EQ(p.evaluate(1), (Vec3{5, 1, 10}));
-  p.points.back() = {0, 0, 20};
+  p.setPoints({{0, 0, 0}, {0, 0, 20}});
   EXPECT_NEAR(p.length(), 20, 1e-4f);
   holder.setLocalRotation(Quat::yaw(90));
   EXPECT_NEAR(distance(p.evaluate(1), p.gameObject().transformPoint({0, 0, 20})), 0, 1e-4f);
+}
+
+TEST(SplinePath, PointsHandedInRebuildTheCurveOnlyWhenTheyDiffer) {
+  // The curve is kept until points are handed in; the same values (0 and -0 alike) keep it.
+  TestWorld t;
+  SplinePath& p = makePath(t, {}, {{0, 0, 0}, {0, 0, 10}});
+  uint64_t built = p.version();
+  p.setPoints({{-0.0f, 0, 0}, {0, 0, 10}});
+  EXPECT_EQ(p.version(), built) << "the same values";
+  p.setPoints({{0, 0, 0}, {0, 0, 20}});
+  EXPECT_NEAR(p.length(), 20, 1e-4f);
+  EXPECT_GT(p.version(), built);
+  // Written through the scene fields after the visit (as copying fields does) counts as well.
+  SplinePath& longer = makePath(t, {}, {{0, 0, 0}, {0, 0, 30}});
+  copyFields(longer, p);
+  EXPECT_NEAR(p.length(), 30, 1e-4f);
+  EXPECT_EQ(p.points().back(), (Vec3{0, 0, 30}));
 }
 
 TEST(SplinePath, PassesThroughItsPointsAtEvenSpeed) {
@@ -111,7 +128,7 @@ TEST(SplineFollower, AFollowerAtRestStillTakesBackItsPlaceAndFollowsItsPath) {
   path.gameObject().setPosition({0, 2, 0});
   t.frame();
   EXPECT_EQ(walker.position(), (Vec3{10, 2, 0})) << "the path's object moved";
-  path.points.back() = {20, 0, 0};
+  path.setPoints({{0, 0, 0}, {20, 0, 0}});
   t.frame();
   EXPECT_EQ(walker.position(), (Vec3{20, 2, 0})) << "the path's points changed";
   f.setPath(&other);

@@ -89,7 +89,7 @@ class RoomKit {
 
   SplinePath& path(Vec3 from, Vec3 to) {
     auto& p = tw.add<SplinePath>(tw.object("Path", &root));
-    p.points = {from, to};
+    p.setPoints({from, to});
     return p;
   }
 
