@@ -66,6 +66,8 @@ class SimRun {
   const World& world() const { return session_.world(); }
   const Store& store() const { return session_.world().store(); }
   Autopilot* autopilot() { return autopilot_.get(); }
+  // The session it steps (a benchmark wraps its beforeStep to time the autopilot on its own).
+  GameSession& session() { return session_; }
   const SimStats& stats() const { return stats_; }
   int32_t wallet() const;
   double time() const { return session_.world().time(); }

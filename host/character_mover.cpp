@@ -27,24 +27,30 @@ void CharacterController::move(Vec3 motion) {
   Aabb sweep{vmin(from.min, from.min + motion) - margin, vmax(from.max, from.max + motion) + margin};
   std::vector<const Shape*> solids;
   const std::vector<ComponentId>& all = ph.colliders_;
-  // A collider nothing changed since the last step is read from what that step saw of it.
-  const bool staleKnown = ph.markStale();
-  const std::vector<Physics::Memo>& memos = ph.broad_->memos;
-  auto asSeen = [&](size_t k) { return staleKnown && memos[k].staleRound != ph.round_; };
-  for (size_t k = 0; k < all.size(); ++k) {
-    if (k + 8 < all.size() && !asSeen(k + 8)) world().prefetchComponent(all[k + 8]);  // scattered over the heap
-    if (asSeen(k)) {
-      const Physics::Memo& m = memos[k];
-      if (m.seenIn && !m.seenTrigger && m.seenBody != &o && m.box.overlaps(sweep)) solids.push_back(&m.shape);
-      continue;
-    }
+  auto readCollider = [&](size_t k) {
     auto* col = static_cast<Collider*>(world().get(all[k]));
-    if (!col || col->isTrigger() || !col->alive() || !col->enabled()) continue;
+    if (!col || col->isTrigger() || !col->alive() || !col->enabled()) return;
     GameObject* body;
     uint64_t stamp;
-    if (!ph.chainOf(col->gameObject(), body, stamp) || body == &o) continue;
+    if (!ph.chainOf(col->gameObject(), body, stamp) || body == &o) return;
     const Physics::Memo* m = ph.memoOf(*col, stamp);
     if (m->finite && m->box.overlaps(sweep)) solids.push_back(&m->shape);
+  };
+  if (ph.markStale()) {
+    // A collider nothing changed since the last step is read from what that step saw of it; the
+    // few that changed are read themselves, in the same slot order.
+    const std::vector<Physics::Memo>& memos = ph.broad_->memos;
+    const uint64_t round = ph.round_;
+    for (size_t k = 0; k < all.size(); ++k) {
+      const Physics::Memo& m = memos[k];
+      if (m.staleRound == round) readCollider(k);
+      else if (m.seenIn && !m.seenTrigger && m.seenBody != &o && m.box.overlaps(sweep)) solids.push_back(&m.shape);
+    }
+  } else {
+    for (size_t k = 0; k < all.size(); ++k) {
+      if (k + 8 < all.size()) world().prefetchComponent(all[k + 8]);  // scattered over the heap
+      readCollider(k);
+    }
   }
 
   // Sub-steps of at most half the radius, so a thin wall is never stepped over.

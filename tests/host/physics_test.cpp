@@ -694,6 +694,23 @@ TEST(CharacterMover, AWallChangedSinceTheLastStepCountsAsItIsNow) {
   }
 }
 
+// With most colliders on the move since the last step, the mover reads every collider itself
+// (marking them one by one would cost more): a wall moved among them counts as it is now.
+TEST(CharacterMover, AWallMovedWhileMostCollidersMoveCountsAsItIsNow) {
+  MoverScene s;
+  std::vector<GameObject*> crowd;
+  for (int i = 0; i < 40; ++i) {
+    crowd.push_back(&s.tw.object("Walker", nullptr, {-10, 1, float(i)}));
+    s.tw.add<BoxCollider>(*crowd.back());
+  }
+  s.tw.world().step(World::kFixedStep);
+  s.cc->move({0, 0, 0});  // an earlier move of the frame, while nothing moved yet
+  for (GameObject* c : crowd) c->setPosition(c->position() + Vec3{-1, 0, 0});
+  s.wall->setPosition({2, 1, 0});  // its near face from x = 2 to 1.5
+  s.cc->move({3.5f, 0, 0});
+  expectNear(s.pos(), {1, 0, 0});
+}
+
 TEST(CharacterMover, VelocityIsTheActualDisplacementPerFrame) {
   MoverScene s;
   s.cc->move({3, 0, 0});  // blocked after 1.5
