@@ -43,6 +43,12 @@ GameObject* childTagged(const GameObject& o, std::string_view tag) {
   return nullptr;
 }
 
+// The customers whose state the look reads (see the switch in readMet).
+bool readsCustomer(Kind k) {
+  return k == Kind::Customer1 || k == Kind::Customer2 || k == Kind::Customer3 || k == Kind::GameRoomCustomer ||
+         k == Kind::DiscussionCustomer;
+}
+
 bool hasFollower(const GameObject& o) {
   SplineFollower* f = o.getComponent<SplineFollower>();
   return f && f->alive();
@@ -74,8 +80,45 @@ bool isZoneTag(std::string_view tag) {
   return false;
 }
 
+// Every object the walk visits, in its order, with what may make it count: whether a spend zone
+// sits on it or its parent, and its customer components. Only a tag can change what these read
+// without a new walk (collected money is retagged), so tags are read on every look.
+void TownReader::walkScene() {
+  met_.clear();
+  metCustomers_.clear();
+  auto carriesSpendZone = [&](const GameObject& o) {
+    for (ComponentId cid : o.componentIds())
+      if (kinds_.isSpendZone(world_.get(cid))) return true;
+    return false;
+  };
+  world_.visitActiveInScene([&](GameObject& o) {
+    for (ComponentId cid : o.componentIds()) {
+      Kind k = kinds_.of(world_.get(cid));
+      if (readsCustomer(k)) metCustomers_.push_back({cid, k});
+    }
+    bool buy = carriesSpendZone(o) || (o.parent() && carriesSpendZone(*o.parent()));
+    met_.push_back({o.id(), buy, uint32_t(metCustomers_.size())});
+    return true;
+  });
+  metTree_ = world_.treeVersion();
+  metActive_ = world_.activeVersion();
+  metListeners_ = world_.listenersVersion();
+}
+
 TownView TownReader::look() {
+  if (metTree_ != world_.treeVersion() || metActive_ != world_.activeVersion() ||
+      metListeners_ != world_.listenersVersion())
+    walkScene();
   TownView view;
+  if (!readMet(view)) {
+    walkScene();
+    view = {};
+    readMet(view);
+  }
+  return view;
+}
+
+bool TownReader::readMet(TownView& view) {
   std::vector<Place>& seen = view.places;
   std::map<uint64_t, size_t> byObject;  // counter or stop object -> index in seen
   struct Queued {
@@ -99,7 +142,6 @@ TownView TownReader::look() {
     seen[it->second].who.push_back(customer.key());
   };
   auto counterCustomer = [&](auto* c) {
-    if (!c) return;
     if (c->cs == Customerstate::first_state && c->counterother && !c->waitingForSeat())
       waitAt(c->counterother.get(), StepKind::Counter, tags::Table_holder, c->gameObject().id());
     else if (c->Busstopposother && hasFollower(c->gameObject()))
@@ -111,25 +153,31 @@ TownView TownReader::look() {
           {StepKind::Stop, c->gameObject().position(), c->gameObject().id()});  // receipt in hand, on the way
   };
   auto roomCustomer = [&](auto* c) {
-    if (c && c->counterother && !c->agentwait)
+    if (c->counterother && !c->agentwait)
       waitAt(c->counterother.get(), StepKind::Counter, tags::Table_holder, c->gameObject().id());
-    else if (c && !c->counterother)
-      queued.push_back({StepKind::Counter, c->gameObject().position(), c->gameObject().id()});
+    else if (!c->counterother) queued.push_back({StepKind::Counter, c->gameObject().position(), c->gameObject().id()});
   };
   auto buyZone = [&](GameObject& zone, int owed) {
     if (owed > 0 && participates(zone)) seen.push_back({StepKind::Buy, zone.id(), centreOf(zone), 0, owed, {}});
   };
 
-  world_.visitActiveInScene([&](GameObject& o) {
-    std::string_view tag = o.tag;
-    if (tag == tags::Money) {
+  uint32_t customersBegin = 0;
+  for (const Met& m : met_) {
+    GameObject* found = world_.get(m.object);
+    if (!found) return false;
+    GameObject& o = *found;
+    uint32_t first = customersBegin;
+    customersBegin = m.customersEnd;
+    if (std::string_view(o.tag) == tags::Money) {
       if (participates(o)) seen.push_back({StepKind::Money, o.id(), o.position(), 0, 0, {}});
-      return true;
+      continue;
     }
-    if (SpendZone* z = spendZoneAt(o)) buyZone(o, z->stillOwed());
-    for (ComponentId cid : o.componentIds()) {
-      Component* c = world_.get(cid);
-      switch (kinds_.of(c)) {
+    if (m.mayBeBuyZone)
+      if (SpendZone* z = spendZoneAt(o)) buyZone(o, z->stillOwed());
+    for (uint32_t k = first; k < m.customersEnd; ++k) {
+      Component* c = world_.get(metCustomers_[k].id);
+      if (!c) continue;
+      switch (metCustomers_[k].kind) {
         case Kind::Customer1: counterCustomer(static_cast<Customer*>(c)); break;
         case Kind::Customer2: counterCustomer(static_cast<Customer2*>(c)); break;
         case Kind::Customer3: counterCustomer(static_cast<Customer3*>(c)); break;
@@ -138,8 +186,7 @@ TownView TownReader::look() {
         default: break;
       }
     }
-    return true;
-  });
+  }
 
   // Those queueing close behind a counter or stop where someone waits count there too, so that a
   // visit serves the whole queue.
@@ -155,7 +202,7 @@ TownView TownReader::look() {
     }
     view.queued.push_back(q.customer.key());
   }
-  return view;
+  return true;
 }
 
 std::vector<Place> counterZones(const World& world) {

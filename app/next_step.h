@@ -40,8 +40,26 @@ class TownReader {
   TownView look();
 
  private:
+  // What a walk of the scene met, in its order, kept while the tree, the active flags and the
+  // components stay as they were (most looks come before anything is added, moved or switched):
+  // a look then reads only these, and reads them exactly as the walk would.
+  struct Met {
+    ObjectId object;
+    bool mayBeBuyZone;      // it or its parent carries a spend zone (its tag decides, each look)
+    uint32_t customersEnd;  // its customer components end here in metCustomers_
+  };
+  struct MetCustomer {
+    ComponentId id;
+    Kind kind;
+  };
+  void walkScene();
+  bool readMet(TownView& view);  // false when an object met is gone (the walk is then out of date)
+
   const World& world_;
   KindCache kinds_;
+  uint64_t metTree_ = 0, metActive_ = 0, metListeners_ = 0;  // the world's versions at the walk
+  std::vector<Met> met_;
+  std::vector<MetCustomer> metCustomers_;
 };
 
 // The one step a newcomer should take next, in this order: the nearest counter where customers

@@ -1,9 +1,10 @@
 // What a component is to the sim's counters and the autopilot: customers by area, buses by line.
 // Looking at every component of a big town several times a second by dynamic_cast is costly; the
-// class name of each component is classified once instead.
+// class of each component is classified once instead.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace tt {
@@ -32,17 +33,21 @@ inline bool isBus(Kind k) { return k == Kind::Bus1 || k == Kind::Bus2 || k == Ki
 class KindCache {
  public:
   Kind of(const Component* c);
+  // Whether the component takes the player's money while the player stands on its zone.
+  bool isSpendZone(const Component* c);
 
  private:
-  // Keyed by each class's own name pointer, open addressing: asked for every component of the
+  // Keyed by each component's own class, open addressing: asked for every component of the
   // town several times a second.
   struct Entry {
-    const char* name = nullptr;
+    const std::type_info* cls = nullptr;
     Kind kind = Kind::Other;
+    bool spendZone = false;
   };
   std::vector<Entry> table_ = std::vector<Entry>(256);
   size_t used_ = 0;
-  Entry& slotOf(const char* name);
+  Entry& slotOf(const std::type_info* cls);
+  const Entry& entryOf(const Component& c);
 };
 
 }  // namespace tt::app
