@@ -80,29 +80,59 @@ bool isZoneTag(std::string_view tag) {
   return false;
 }
 
-// Every object the walk visits, in its order, with what may make it count: whether a spend zone
-// sits on it or its parent, and its customer components. Only a tag can change what these read
+// Every object the walk visits, in its order, with what may make it count: the spend zones on
+// it and on its parent, and its customer components. Only a tag can change what these read
 // without a new walk (collected money is retagged), so tags are read on every look.
 void TownReader::walkScene() {
   met_.clear();
+  metZones_.clear();
   metCustomers_.clear();
-  auto carriesSpendZone = [&](const GameObject& o) {
-    for (ComponentId cid : o.componentIds())
-      if (kinds_.isSpendZone(world_.get(cid))) return true;
-    return false;
-  };
+  ++walks_;
   world_.visitActiveInScene([&](GameObject& o) {
+    Met m{o.id(), uint32_t(metZones_.size()), 0, -1, uint32_t(metCustomers_.size()), 0};
     for (ComponentId cid : o.componentIds()) {
-      Kind k = kinds_.of(world_.get(cid));
+      Component* c = world_.get(cid);
+      if (!c) continue;
+      Kind k = kinds_.of(c);
       if (readsCustomer(k)) metCustomers_.push_back({cid, k});
+      if (kinds_.isSpendZone(*c)) metZones_.push_back({cid, dynamic_cast<SpendZone*>(c)});
     }
-    bool buy = carriesSpendZone(o) || (o.parent() && carriesSpendZone(*o.parent()));
-    met_.push_back({o.id(), buy, uint32_t(metCustomers_.size())});
+    m.zonesEnd = uint32_t(metZones_.size());
+    m.customersEnd = uint32_t(metCustomers_.size());
+    // A child is visited after its parent, in the same walk.
+    if (const GameObject* p = o.parent();
+        p && p->id().index < walkOfSlot_.size() && walkOfSlot_[p->id().index] == walks_) {
+      const Met& pm = met_[metOfSlot_[p->id().index]];
+      if (pm.zonesBegin != pm.zonesEnd) m.parentMet = int32_t(metOfSlot_[p->id().index]);
+    }
+    uint32_t slot = o.id().index;
+    if (slot >= walkOfSlot_.size()) {
+      walkOfSlot_.resize(slot + 1, 0);
+      metOfSlot_.resize(slot + 1, 0);
+    }
+    walkOfSlot_[slot] = walks_;
+    metOfSlot_[slot] = uint32_t(met_.size());
+    met_.push_back(m);
     return true;
   });
   metTree_ = world_.treeVersion();
   metActive_ = world_.activeVersion();
   metListeners_ = world_.listenersVersion();
+}
+
+// spendZoneAt(o), answered from the zones the walk met: the object's own first, then
+// its parent's.
+SpendZone* TownReader::spendZoneFor(const GameObject& o, const Met& m) const {
+  if (std::string_view(o.tag) == kUntagged) return nullptr;
+  for (uint32_t k = m.zonesBegin; k < m.zonesEnd; ++k)
+    if (SpendZone* s = metZones_[k].zone; world_.get(metZones_[k].id) && !s->zoneIsChild() && o.tag == s->zoneTag())
+      return s;
+  if (m.parentMet < 0) return nullptr;
+  const Met& p = met_[size_t(m.parentMet)];
+  for (uint32_t k = p.zonesBegin; k < p.zonesEnd; ++k)
+    if (SpendZone* s = metZones_[k].zone; world_.get(metZones_[k].id) && s->zoneIsChild() && o.tag == s->zoneTag())
+      return s;
+  return nullptr;
 }
 
 TownView TownReader::look() {
@@ -161,20 +191,17 @@ bool TownReader::readMet(TownView& view) {
     if (owed > 0 && participates(zone)) seen.push_back({StepKind::Buy, zone.id(), centreOf(zone), 0, owed, {}});
   };
 
-  uint32_t customersBegin = 0;
   for (const Met& m : met_) {
     GameObject* found = world_.get(m.object);
     if (!found) return false;
     GameObject& o = *found;
-    uint32_t first = customersBegin;
-    customersBegin = m.customersEnd;
     if (std::string_view(o.tag) == tags::Money) {
       if (participates(o)) seen.push_back({StepKind::Money, o.id(), o.position(), 0, 0, {}});
       continue;
     }
-    if (m.mayBeBuyZone)
-      if (SpendZone* z = spendZoneAt(o)) buyZone(o, z->stillOwed());
-    for (uint32_t k = first; k < m.customersEnd; ++k) {
+    if (m.zonesBegin != m.zonesEnd || m.parentMet >= 0)  // most objects: no spend zone near
+      if (SpendZone* z = spendZoneFor(o, m)) buyZone(o, z->stillOwed());
+    for (uint32_t k = m.customersBegin; k < m.customersEnd; ++k) {
       Component* c = world_.get(metCustomers_[k].id);
       if (!c) continue;
       switch (metCustomers_[k].kind) {
@@ -192,11 +219,11 @@ bool TownReader::readMet(TownView& view) {
   // visit serves the whole queue.
   for (const Queued& q : queued) {
     Place* best = nullptr;
+    float bestD = 0;
     for (Place& t : seen)
-      if (t.kind == q.kind && (!best || distance(flat(q.at), flat(t.spot)) < distance(flat(q.at), flat(best->spot))))
-        best = &t;
-    if (best &&
-        distance(flat(q.at), flat(best->spot)) < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
+      if (t.kind == q.kind)
+        if (float d = distance(flat(q.at), flat(t.spot)); !best || d < bestD) best = &t, bestD = d;
+    if (best && bestD < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
       ++best->waiting;
       best->who.push_back(q.customer.key());
     }

@@ -30,10 +30,6 @@ KindCache::Entry& KindCache::slotOf(const std::type_info* cls) {
   return table_[i];
 }
 
-Kind KindCache::of(const Component* c) { return c ? entryOf(*c).kind : Kind::Other; }
-
-bool KindCache::isSpendZone(const Component* c) { return c && entryOf(*c).spendZone; }
-
 const KindCache::Entry& KindCache::entryOf(const Component& c) {
   const std::type_info* cls = &typeid(c);
   if (Entry& e = slotOf(cls); e.cls) return e;

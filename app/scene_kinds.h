@@ -32,9 +32,9 @@ inline bool isBus(Kind k) { return k == Kind::Bus1 || k == Kind::Bus2 || k == Ki
 
 class KindCache {
  public:
-  Kind of(const Component* c);
+  Kind of(const Component* c) { return c ? entryOf(*c).kind : Kind::Other; }
   // Whether the component takes the player's money while the player stands on its zone.
-  bool isSpendZone(const Component* c);
+  bool isSpendZone(const Component& c) { return entryOf(c).spendZone; }
 
  private:
   // Keyed by each component's own class, open addressing: asked for every component of the
