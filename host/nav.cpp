@@ -308,12 +308,26 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   SearchCell* cell = searchCells_.data();
   const uint8_t* walk = walkPadded_.data();
   // Ordered by f, then h, then cell: f and h are never negative, so their bits order as they do
-  // and one integer holds both.
+  // and one integer holds both; with the cell beside them in one wide integer, a heap step makes
+  // one comparison.
+#if defined(__SIZEOF_INT128__)
   struct Open {
-    uint64_t fh;
-    int k;
-    bool operator>(const Open& o) const { return fh != o.fh ? fh > o.fh : k > o.k; }
+    unsigned __int128 key;
+    Open(uint64_t fh, int k) : key((unsigned __int128)fh << 32 | uint32_t(k)) {}
+    uint64_t fh() const { return uint64_t(key >> 32); }
+    int k() const { return int(uint32_t(key)); }
+    bool operator>(const Open& o) const { return key > o.key; }
   };
+#else
+  struct Open {
+    uint64_t fhBits;
+    int cell;
+    Open(uint64_t fh, int k) : fhBits(fh), cell(k) {}
+    uint64_t fh() const { return fhBits; }
+    int k() const { return cell; }
+    bool operator>(const Open& o) const { return fhBits != o.fhBits ? fhBits > o.fhBits : cell > o.cell; }
+  };
+#endif
   auto bits = [](float v) {
     uint32_t u;
     std::memcpy(&u, &v, sizeof u);  // std::bit_cast, which the browser toolchain lacks
@@ -330,33 +344,34 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   float bestH = h0;
   reached = false;
   while (!open.empty()) {
-    Open cur = open.popMin();
-    if (cell[cur.k].closed) continue;
-    cell[cur.k].closed = 1;
+    Open top = open.popMin();
+    const int curK = top.k();
+    if (cell[curK].closed) continue;
+    cell[curK].closed = 1;
     float curH;
-    uint32_t hBits = uint32_t(cur.fh);
+    uint32_t hBits = uint32_t(top.fh());
     std::memcpy(&curH, &hBits, sizeof curH);
     if (curH < bestH) {
       bestH = curH;
-      best = cur.k;
+      best = curK;
     }
-    if (cur.k == goalP) {
+    if (curK == goalP) {
       reached = true;
       best = goalP;
       break;
     }
-    int ci = cur.k % w2 - 1, cj = cur.k / w2 - 1;
-    float gc = cell[cur.k].g;
+    int ci = curK % w2 - 1, cj = curK / w2 - 1;
+    float gc = cell[curK].g;
     for (int b = 0; b < 8; ++b) {
-      int di = kMoveDi[b], dj = kMoveDj[b], nk = cur.k + offset[b];
+      int di = kMoveDi[b], dj = kMoveDj[b], nk = curK + offset[b];
       if (!walk[nk]) continue;
-      if (di && dj && (!walk[cur.k + di] || !walk[cur.k + dj * w2])) continue;  // no corner cutting
+      if (di && dj && (!walk[curK + di] || !walk[curK + dj * w2])) continue;  // no corner cutting
       float ng = gc + (di && dj ? kSqrt2 : 1.0f);
       SearchCell& next = cell[nk];
       if (next.closed || ng >= next.g) continue;
       if (next.g == INFINITY) searchTouched_.push_back(nk);
       next.g = ng;
-      next.parent = cur.k;
+      next.parent = curK;
       float hn = hAt(ci + di, cj + dj);
       open.push({bits(ng + hn) << 32 | bits(hn), nk});
     }
