@@ -93,9 +93,9 @@ void TownReader::walkScene() {
     for (ComponentId cid : o.componentIds()) {
       Component* c = world_.get(cid);
       if (!c) continue;
-      Kind k = kinds_.of(c);
-      if (readsCustomer(k)) metCustomers_.push_back({cid, k});
-      if (kinds_.isSpendZone(*c)) metZones_.push_back({cid, dynamic_cast<SpendZone*>(c)});
+      const KindCache::Traits& t = kinds_.traitsOf(*c);
+      if (readsCustomer(t.kind)) metCustomers_.push_back({cid, t.kind});
+      if (t.spendZone) metZones_.push_back({cid, dynamic_cast<SpendZone*>(c)});
     }
     m.zonesEnd = uint32_t(metZones_.size());
     m.customersEnd = uint32_t(metCustomers_.size());

@@ -23,16 +23,8 @@ const char* areaOf(Kind k) {
   return nullptr;
 }
 
-KindCache::Entry& KindCache::slotOf(const std::type_info* cls) {
-  size_t mask = table_.size() - 1;
-  size_t i = size_t((uintptr_t(cls) >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
-  while (table_[i].cls && table_[i].cls != cls) i = (i + 1) & mask;
-  return table_[i];
-}
-
-const KindCache::Entry& KindCache::entryOf(const Component& c) {
+const KindCache::Traits& KindCache::classify(const Component& c) {
   const std::type_info* cls = &typeid(c);
-  if (Entry& e = slotOf(cls); e.cls) return e;
   static const struct {
     const char* name;
     Kind kind;
@@ -52,14 +44,14 @@ const KindCache::Entry& KindCache::entryOf(const Component& c) {
     if (std::strcmp(known.name, c.typeName()) == 0) k = known.kind;
   // Every component of a class answers alike, so the first one met speaks for its class.
   bool spendZone = dynamic_cast<const SpendZone*>(&c) != nullptr;
-  slotOf(cls) = {cls, k, spendZone};
+  slotOf(cls) = {cls, {k, spendZone}};
   if (++used_ * 2 > table_.size()) {  // keep it at most half full
     std::vector<Entry> old(table_.size() * 2);
     old.swap(table_);
     for (const Entry& o : old)
       if (o.cls) slotOf(o.cls) = o;
   }
-  return slotOf(cls);
+  return slotOf(cls).traits;
 }
 
 }  // namespace tt::app
