@@ -45,15 +45,22 @@ class MinHeap4 {
     items_.pop_back();
     size_t n = items_.size(), i = 0;
     if (n == 0) return top;
+    // The hole at the top sinks along the smallest children to the bottom, and the last entry
+    // rises from there: it nearly always belongs near the bottom, so this saves a comparison a level.
     while (true) {
       size_t first = 4 * i + 1;
       if (first >= n) break;
-      size_t best = first;
-      for (size_t c = first + 1; c < std::min(first + 4, n); ++c)
+      size_t best = first, end = std::min(first + 4, n);
+      for (size_t c = first + 1; c < end; ++c)
         if (items_[best] > items_[c]) best = c;
-      if (!(last > items_[best])) break;
       items_[i] = items_[best];
       i = best;
+    }
+    while (i > 0) {
+      size_t parent = (i - 1) / 4;
+      if (!(items_[parent] > last)) break;
+      items_[i] = items_[parent];
+      i = parent;
     }
     items_[i] = last;
     return top;
@@ -162,6 +169,7 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
   origin_ = {area.x0, floorY_, area.z0};
   walkable_.assign(size_t(width_) * size_t(depth_), openGround_ ? 1 : 0);
   kept_.clear();
+  keptPaths_.clear();
 
   // Marks the cells whose centres lie inside a rectangle.
   auto fill = [&](Rect q, uint8_t value) {
@@ -394,6 +402,17 @@ const std::vector<int>& Navigation::searchKept(int start, int goal, bool& reache
 std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
   if (!from.isFinite() || !to.isFinite()) return {};
   ensureGrid(from, to);
+  PathEnds ends;
+  const float coords[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
+  std::memcpy(ends.bits, coords, sizeof coords);
+  constexpr size_t kMaxKeptPaths = 4096;  // distinct trips; past this the memo starts over
+  if (keptPaths_.size() >= kMaxKeptPaths) keptPaths_.clear();
+  auto [kept, fresh] = keptPaths_.try_emplace(ends);
+  if (fresh) kept->second = walkablePath(from, to);
+  return kept->second;
+}
+
+std::vector<Vec3> Navigation::walkablePath(Vec3 from, Vec3 to) {
   int i, j;
   bool fromInside = cellOf(from, i, j) && walkableCell(i, j);
   int start = fromInside ? j * width_ + i : nearestWalkable(from, to);
