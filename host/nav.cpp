@@ -270,25 +270,33 @@ bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
   float tx = dx != 0 ? ((si > 0 ? float(i + 1) - x0 : x0 - float(i)) * tdx) : INFINITY;
   float tz = dz != 0 ? ((sj > 0 ? float(j + 1) - z0 : z0 - float(j)) * tdz) : INFINITY;
   int guard = std::abs(iEnd - i) + std::abs(jEnd - j) + 2;
-  while (guard-- > 0) {
-    if (!walkableCell(i, j)) return false;
-    if (i == iEnd && j == jEnd) return true;
-    if (std::fabs(tx - tz) < 1e-6f) {
-      if (!walkableCell(i + si, j) || !walkableCell(i, j + sj)) return false;
-      i += si;
-      j += sj;
-      tx += tdx;
-      tz += tdz;
-      --guard;
-    } else if (tx < tz) {
-      i += si;
-      tx += tdx;
-    } else {
-      j += sj;
-      tz += tdz;
+  auto walk = [&](auto free) {
+    while (guard-- > 0) {
+      if (!free(i, j)) return false;
+      if (i == iEnd && j == jEnd) return true;
+      if (std::fabs(tx - tz) < 1e-6f) {
+        if (!free(i + si, j) || !free(i, j + sj)) return false;
+        i += si;
+        j += sj;
+        tx += tdx;
+        tz += tdz;
+        --guard;
+      } else if (tx < tz) {
+        i += si;
+        tx += tdx;
+      } else {
+        j += sj;
+        tz += tdz;
+      }
     }
-  }
-  return walkableCell(iEnd, jEnd);
+    return free(iEnd, jEnd);
+  };
+  // The walk only heads one way along each axis, at most `guard` steps, looking one cell further
+  // at corners: when all of that lies on the grid, its cells are read without bounds tests.
+  int iFar = i + si * (guard + 1), jFar = j + sj * (guard + 1);
+  if (std::min(i, iFar) >= 0 && std::max(i, iFar) < width_ && std::min(j, jFar) >= 0 && std::max(j, jFar) < depth_)
+    return walk([this](int ci, int cj) { return walkable_[size_t(cj) * size_t(width_) + size_t(ci)] != 0; });
+  return walk([this](int ci, int cj) { return walkableCell(ci, cj); });
 }
 
 // A* over 8 neighbours with the octile distance; no corner cutting. When the goal cannot be
