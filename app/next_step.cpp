@@ -217,12 +217,16 @@ bool TownReader::readMet(TownView& view) {
 
   // Those queueing close behind a counter or stop where someone waits count there too, so that a
   // visit serves the whole queue.
+  std::vector<Place*> served;  // the counters and stops, in their order
+  if (!queued.empty())
+    for (Place& t : seen)
+      if (t.kind == StepKind::Counter || t.kind == StepKind::Stop) served.push_back(&t);
   for (const Queued& q : queued) {
     Place* best = nullptr;
     float bestD = 0;
-    for (Place& t : seen)
-      if (t.kind == q.kind)
-        if (float d = distance(flat(q.at), flat(t.spot)); !best || d < bestD) best = &t, bestD = d;
+    for (Place* t : served)
+      if (t->kind == q.kind)
+        if (float d = distance(flat(q.at), flat(t->spot)); !best || d < bestD) best = t, bestD = d;
     if (best && bestD < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
       ++best->waiting;
       best->who.push_back(q.customer.key());
