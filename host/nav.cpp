@@ -232,6 +232,11 @@ int Navigation::nearestWalkable(Vec3 p, Vec3 prefer) const {
       size_t k = row + size_t(i);
       if (!walkable_[k]) continue;
       Vec3 c = cellCenter(int(k));
+      // Surely farther than that: passed over without the exact distance. The squares of these
+      // floats are exact in double, and the margin is far wider than the distance's rounding.
+      float dx = c.x - p.x, dz = c.z - p.z;
+      double reach = double(bestD + 1e-4f) * (1 + 1e-6);
+      if (double(dx) * dx + double(dz) * dz > reach * reach) continue;
       float d = horizontalDistance(c, p);
       if (d > bestD + 1e-4f) continue;
       float dp = horizontalDistance(c, prefer);
