@@ -71,10 +71,11 @@ void Autopilot::look() {
   // How long each customer counted at a counter or stop has been waiting there. Per customer, not
   // per place: serving the front one must not make the queue behind it look fresh.
   // A queue with nobody at its head for a moment (the next one stepping up) keeps its times.
-  std::map<uint64_t, double> since;
+  std::vector<Since>& since = sinceScratch_;
+  since.clear();
   auto keep = [&](uint64_t who) {
-    auto old = waitingSince_.find(who);
-    since[who] = old != waitingSince_.end() ? old->second : world_.time();
+    const double* old = waitingSince(who);
+    since.push_back({who, old ? *old : world_.time()});
   };
   // Money counts as waiting too, from when it was first seen: left too long in a far corner (the
   // lab pays onto its floor with nobody serving there) it must draw the player like a customer.
@@ -84,7 +85,16 @@ void Autopilot::look() {
     if (t.kind == Goal::Counter || t.kind == Goal::Stop || t.kind == Goal::Money)
       for (uint64_t who : t.who) keep(who);
   for (uint64_t q : view.queued) keep(q);
+  // One entry per customer (one counted at a place is also among the queued: the same time).
+  std::sort(since.begin(), since.end());
+  since.erase(std::unique(since.begin(), since.end()), since.end());
   waitingSince_.swap(since);
+}
+
+const double* Autopilot::waitingSince(uint64_t who) const {
+  auto it = std::lower_bound(waitingSince_.begin(), waitingSince_.end(), who,
+                             [](const Since& s, uint64_t key) { return s.first < key; });
+  return it != waitingSince_.end() && it->first == who ? &it->second : nullptr;
 }
 
 Vec3 Autopilot::playerPosition() const {
@@ -95,8 +105,7 @@ Vec3 Autopilot::playerPosition() const {
 double Autopilot::waited(const Target& t) const {
   double longest = 0;
   for (uint64_t who : t.who) {
-    auto since = waitingSince_.find(who);
-    if (since != waitingSince_.end()) longest = std::max(longest, world_.time() - since->second);
+    if (const double* since = waitingSince(who)) longest = std::max(longest, world_.time() - *since);
   }
   return longest;
 }
@@ -137,8 +146,7 @@ bool Autopilot::someoneNeglected() const {
   const Target* here = current();
   double mine = 0;
   if (here && !here->who.empty()) {
-    auto since = waitingSince_.find(here->who.front());
-    if (since != waitingSince_.end()) mine = world_.time() - since->second;
+    if (const double* since = waitingSince(here->who.front())) mine = world_.time() - *since;
   }
   for (const Target& t : seen_)
     if (((t.kind == Goal::Counter || t.kind == Goal::Stop) && t.waiting > 0) || t.kind == Goal::Money)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/next_step.h"
@@ -59,13 +60,16 @@ class Autopilot {
   TownReader reader_;
   std::vector<Target> seen_;
   Target goal_;
-  bool committed_ = false;                   // a buy point it can pay off: stays until done
-  double watchSince_ = -1;                   // standing at the current counter or stop since
-  std::vector<uint64_t> watched_;            // who waited there then
-  double lastBusy_ = 0;                      // someone last waited at the current counter or stop
-  double goalSince_ = 0;                     // the current goal was chosen at
-  std::map<uint64_t, double> cooldown_;      // targets that made no progress, until this time
-  std::map<uint64_t, double> waitingSince_;  // customers waiting at a counter or stop, since
+  bool committed_ = false;               // a buy point it can pay off: stays until done
+  double watchSince_ = -1;               // standing at the current counter or stop since
+  std::vector<uint64_t> watched_;        // who waited there then
+  double lastBusy_ = 0;                  // someone last waited at the current counter or stop
+  double goalSince_ = 0;                 // the current goal was chosen at
+  std::map<uint64_t, double> cooldown_;  // targets that made no progress, until this time
+  // Customers waiting at a counter or stop, since when; sorted by customer, rebuilt every look.
+  using Since = std::pair<uint64_t, double>;
+  std::vector<Since> waitingSince_, sinceScratch_;
+  const double* waitingSince(uint64_t who) const;
 
   std::vector<Vec3> path_;  // corners still ahead
   Vec3 pathEnd_;

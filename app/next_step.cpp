@@ -43,6 +43,12 @@ GameObject* childTagged(const GameObject& o, std::string_view tag) {
   return nullptr;
 }
 
+// The customers whose state the look reads (see the switch in readMet).
+bool readsCustomer(Kind k) {
+  return k == Kind::Customer1 || k == Kind::Customer2 || k == Kind::Customer3 || k == Kind::GameRoomCustomer ||
+         k == Kind::DiscussionCustomer;
+}
+
 bool hasFollower(const GameObject& o) {
   SplineFollower* f = o.getComponent<SplineFollower>();
   return f && f->alive();
@@ -74,8 +80,75 @@ bool isZoneTag(std::string_view tag) {
   return false;
 }
 
+// Every object the walk visits, in its order, with what may make it count: the spend zones on
+// it and on its parent, and its customer components. Only a tag can change what these read
+// without a new walk (collected money is retagged), so tags are read on every look.
+void TownReader::walkScene() {
+  met_.clear();
+  metZones_.clear();
+  metCustomers_.clear();
+  ++walks_;
+  world_.visitActiveInScene([&](GameObject& o) {
+    Met m{o.id(), uint32_t(metZones_.size()), 0, -1, uint32_t(metCustomers_.size()), 0};
+    for (ComponentId cid : o.componentIds()) {
+      Component* c = world_.get(cid);
+      if (!c) continue;
+      const KindCache::Traits& t = kinds_.traitsOf(*c);
+      if (readsCustomer(t.kind)) metCustomers_.push_back({cid, t.kind});
+      if (t.spendZone) metZones_.push_back({cid, dynamic_cast<SpendZone*>(c)});
+    }
+    m.zonesEnd = uint32_t(metZones_.size());
+    m.customersEnd = uint32_t(metCustomers_.size());
+    // A child is visited after its parent, in the same walk.
+    if (const GameObject* p = o.parent();
+        p && p->id().index < walkOfSlot_.size() && walkOfSlot_[p->id().index] == walks_) {
+      const Met& pm = met_[metOfSlot_[p->id().index]];
+      if (pm.zonesBegin != pm.zonesEnd) m.parentMet = int32_t(metOfSlot_[p->id().index]);
+    }
+    uint32_t slot = o.id().index;
+    if (slot >= walkOfSlot_.size()) {
+      walkOfSlot_.resize(slot + 1, 0);
+      metOfSlot_.resize(slot + 1, 0);
+    }
+    walkOfSlot_[slot] = walks_;
+    metOfSlot_[slot] = uint32_t(met_.size());
+    met_.push_back(m);
+    return true;
+  });
+  metTree_ = world_.treeVersion();
+  metActive_ = world_.activeVersion();
+  metListeners_ = world_.listenersVersion();
+}
+
+// spendZoneAt(o), answered from the zones the walk met: the object's own first, then
+// its parent's.
+SpendZone* TownReader::spendZoneFor(const GameObject& o, const Met& m) const {
+  if (std::string_view(o.tag) == kUntagged) return nullptr;
+  for (uint32_t k = m.zonesBegin; k < m.zonesEnd; ++k)
+    if (SpendZone* s = metZones_[k].zone; world_.get(metZones_[k].id) && !s->zoneIsChild() && o.tag == s->zoneTag())
+      return s;
+  if (m.parentMet < 0) return nullptr;
+  const Met& p = met_[size_t(m.parentMet)];
+  for (uint32_t k = p.zonesBegin; k < p.zonesEnd; ++k)
+    if (SpendZone* s = metZones_[k].zone; world_.get(metZones_[k].id) && s->zoneIsChild() && o.tag == s->zoneTag())
+      return s;
+  return nullptr;
+}
+
 TownView TownReader::look() {
+  if (metTree_ != world_.treeVersion() || metActive_ != world_.activeVersion() ||
+      metListeners_ != world_.listenersVersion())
+    walkScene();
   TownView view;
+  if (!readMet(view)) {
+    walkScene();
+    view = {};
+    readMet(view);
+  }
+  return view;
+}
+
+bool TownReader::readMet(TownView& view) {
   std::vector<Place>& seen = view.places;
   std::map<uint64_t, size_t> byObject;  // counter or stop object -> index in seen
   struct Queued {
@@ -99,7 +172,6 @@ TownView TownReader::look() {
     seen[it->second].who.push_back(customer.key());
   };
   auto counterCustomer = [&](auto* c) {
-    if (!c) return;
     if (c->cs == Customerstate::first_state && c->counterother && !c->waitingForSeat())
       waitAt(c->counterother.get(), StepKind::Counter, tags::Table_holder, c->gameObject().id());
     else if (c->Busstopposother && hasFollower(c->gameObject()))
@@ -111,25 +183,28 @@ TownView TownReader::look() {
           {StepKind::Stop, c->gameObject().position(), c->gameObject().id()});  // receipt in hand, on the way
   };
   auto roomCustomer = [&](auto* c) {
-    if (c && c->counterother && !c->agentwait)
+    if (c->counterother && !c->agentwait)
       waitAt(c->counterother.get(), StepKind::Counter, tags::Table_holder, c->gameObject().id());
-    else if (c && !c->counterother)
-      queued.push_back({StepKind::Counter, c->gameObject().position(), c->gameObject().id()});
+    else if (!c->counterother) queued.push_back({StepKind::Counter, c->gameObject().position(), c->gameObject().id()});
   };
   auto buyZone = [&](GameObject& zone, int owed) {
     if (owed > 0 && participates(zone)) seen.push_back({StepKind::Buy, zone.id(), centreOf(zone), 0, owed, {}});
   };
 
-  world_.visitActiveInScene([&](GameObject& o) {
-    std::string_view tag = o.tag;
-    if (tag == tags::Money) {
+  for (const Met& m : met_) {
+    GameObject* found = world_.get(m.object);
+    if (!found) return false;
+    GameObject& o = *found;
+    if (std::string_view(o.tag) == tags::Money) {
       if (participates(o)) seen.push_back({StepKind::Money, o.id(), o.position(), 0, 0, {}});
-      return true;
+      continue;
     }
-    if (SpendZone* z = spendZoneAt(o)) buyZone(o, z->stillOwed());
-    for (ComponentId cid : o.componentIds()) {
-      Component* c = world_.get(cid);
-      switch (kinds_.of(c)) {
+    if (m.zonesBegin != m.zonesEnd || m.parentMet >= 0)  // most objects: no spend zone near
+      if (SpendZone* z = spendZoneFor(o, m)) buyZone(o, z->stillOwed());
+    for (uint32_t k = m.customersBegin; k < m.customersEnd; ++k) {
+      Component* c = world_.get(metCustomers_[k].id);
+      if (!c) continue;
+      switch (metCustomers_[k].kind) {
         case Kind::Customer1: counterCustomer(static_cast<Customer*>(c)); break;
         case Kind::Customer2: counterCustomer(static_cast<Customer2*>(c)); break;
         case Kind::Customer3: counterCustomer(static_cast<Customer3*>(c)); break;
@@ -138,24 +213,27 @@ TownView TownReader::look() {
         default: break;
       }
     }
-    return true;
-  });
+  }
 
   // Those queueing close behind a counter or stop where someone waits count there too, so that a
   // visit serves the whole queue.
+  std::vector<Place*> served;  // the counters and stops, in their order
+  if (!queued.empty())
+    for (Place& t : seen)
+      if (t.kind == StepKind::Counter || t.kind == StepKind::Stop) served.push_back(&t);
   for (const Queued& q : queued) {
     Place* best = nullptr;
-    for (Place& t : seen)
-      if (t.kind == q.kind && (!best || distance(flat(q.at), flat(t.spot)) < distance(flat(q.at), flat(best->spot))))
-        best = &t;
-    if (best &&
-        distance(flat(q.at), flat(best->spot)) < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
+    float bestD = 0;
+    for (Place* t : served)
+      if (t->kind == q.kind)
+        if (float d = distance(flat(q.at), flat(t->spot)); !best || d < bestD) best = t, bestD = d;
+    if (best && bestD < (q.kind == StepKind::Counter ? kQueueReach : kStopQueueReach)) {
       ++best->waiting;
       best->who.push_back(q.customer.key());
     }
     view.queued.push_back(q.customer.key());
   }
-  return view;
+  return true;
 }
 
 std::vector<Place> counterZones(const World& world) {

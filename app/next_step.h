@@ -12,7 +12,8 @@
 
 namespace tt {
 class World;
-}
+class SpendZone;
+}  // namespace tt
 
 namespace tt::app {
 
@@ -40,8 +41,35 @@ class TownReader {
   TownView look();
 
  private:
+  // What a walk of the scene met, in its order, kept while the tree, the active flags and the
+  // components stay as they were (most looks come before anything is added, moved or switched):
+  // a look then reads only these, and reads them exactly as the walk would.
+  struct Met {
+    ObjectId object;
+    uint32_t zonesBegin, zonesEnd;          // its own spend zones in metZones_
+    int32_t parentMet;                      // its parent's entry when that carries spend zones, else -1
+    uint32_t customersBegin, customersEnd;  // its customer components in metCustomers_
+  };
+  struct MetZone {
+    ComponentId id;
+    SpendZone* zone;  // what id resolves to while it lives
+  };
+  struct MetCustomer {
+    ComponentId id;
+    Kind kind;
+  };
+  void walkScene();
+  bool readMet(TownView& view);  // false when an object met is gone (the walk is then out of date)
+  SpendZone* spendZoneFor(const GameObject& o, const Met& m) const;  // spendZoneAt(o), from what the walk met
+
   const World& world_;
   KindCache kinds_;
+  uint64_t metTree_ = 0, metActive_ = 0, metListeners_ = 0;  // the world's versions at the walk
+  std::vector<Met> met_;
+  std::vector<MetZone> metZones_;
+  std::vector<MetCustomer> metCustomers_;
+  uint32_t walks_ = 0;
+  std::vector<uint32_t> walkOfSlot_, metOfSlot_;  // by object slot: the walk that met it, and its entry
 };
 
 // The one step a newcomer should take next, in this order: the nearest counter where customers

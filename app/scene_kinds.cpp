@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/player_zones.h"
 #include "host/component.h"
 
 namespace tt::app {
@@ -22,18 +23,8 @@ const char* areaOf(Kind k) {
   return nullptr;
 }
 
-KindCache::Entry& KindCache::slotOf(const char* name) {
-  size_t mask = table_.size() - 1;
-  size_t i = size_t((uintptr_t(name) >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
-  while (table_[i].name && table_[i].name != name) i = (i + 1) & mask;
-  return table_[i];
-}
-
-Kind KindCache::of(const Component* c) {
-  if (!c) return Kind::Other;
-  const char* name = c->typeName();
-  Entry& e = slotOf(name);
-  if (e.name) return e.kind;
+const KindCache::Traits& KindCache::classify(const Component& c) {
+  const std::type_info* cls = &typeid(c);
   static const struct {
     const char* name;
     Kind kind;
@@ -50,15 +41,17 @@ Kind KindCache::of(const Component* c) {
   };
   Kind k = Kind::Other;
   for (const auto& known : kKnown)
-    if (std::strcmp(known.name, name) == 0) k = known.kind;
-  e = {name, k};
+    if (std::strcmp(known.name, c.typeName()) == 0) k = known.kind;
+  // Every component of a class answers alike, so the first one met speaks for its class.
+  bool spendZone = dynamic_cast<const SpendZone*>(&c) != nullptr;
+  slotOf(cls) = {cls, {k, spendZone}};
   if (++used_ * 2 > table_.size()) {  // keep it at most half full
     std::vector<Entry> old(table_.size() * 2);
     old.swap(table_);
     for (const Entry& o : old)
-      if (o.name) slotOf(o.name) = o;
+      if (o.cls) slotOf(o.cls) = o;
   }
-  return k;
+  return slotOf(cls).traits;
 }
 
 }  // namespace tt::app

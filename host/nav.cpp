@@ -45,15 +45,22 @@ class MinHeap4 {
     items_.pop_back();
     size_t n = items_.size(), i = 0;
     if (n == 0) return top;
+    // The hole at the top sinks along the smallest children to the bottom, and the last entry
+    // rises from there: it nearly always belongs near the bottom, so this saves a comparison a level.
     while (true) {
       size_t first = 4 * i + 1;
       if (first >= n) break;
-      size_t best = first;
-      for (size_t c = first + 1; c < std::min(first + 4, n); ++c)
+      size_t best = first, end = std::min(first + 4, n);
+      for (size_t c = first + 1; c < end; ++c)
         if (items_[best] > items_[c]) best = c;
-      if (!(last > items_[best])) break;
       items_[i] = items_[best];
       i = best;
+    }
+    while (i > 0) {
+      size_t parent = (i - 1) / 4;
+      if (!(items_[parent] > last)) break;
+      items_[i] = items_[parent];
+      i = parent;
     }
     items_[i] = last;
     return top;
@@ -162,6 +169,7 @@ void Navigation::build(const std::vector<Aabb>& solids, Vec3 a, Vec3 b) {
   origin_ = {area.x0, floorY_, area.z0};
   walkable_.assign(size_t(width_) * size_t(depth_), openGround_ ? 1 : 0);
   kept_.clear();
+  keptPaths_.clear();
 
   // Marks the cells whose centres lie inside a rectangle.
   auto fill = [&](Rect q, uint8_t value) {
@@ -224,6 +232,11 @@ int Navigation::nearestWalkable(Vec3 p, Vec3 prefer) const {
       size_t k = row + size_t(i);
       if (!walkable_[k]) continue;
       Vec3 c = cellCenter(int(k));
+      // Surely farther than that: passed over without the exact distance. The squares of these
+      // floats are exact in double, and the margin is far wider than the distance's rounding.
+      float dx = c.x - p.x, dz = c.z - p.z;
+      double reach = double(bestD + 1e-4f) * (1 + 1e-6);
+      if (double(dx) * dx + double(dz) * dz > reach * reach) continue;
       float d = horizontalDistance(c, p);
       if (d > bestD + 1e-4f) continue;
       float dp = horizontalDistance(c, prefer);
@@ -262,25 +275,33 @@ bool Navigation::lineWalkable(Vec3 a, Vec3 b) const {
   float tx = dx != 0 ? ((si > 0 ? float(i + 1) - x0 : x0 - float(i)) * tdx) : INFINITY;
   float tz = dz != 0 ? ((sj > 0 ? float(j + 1) - z0 : z0 - float(j)) * tdz) : INFINITY;
   int guard = std::abs(iEnd - i) + std::abs(jEnd - j) + 2;
-  while (guard-- > 0) {
-    if (!walkableCell(i, j)) return false;
-    if (i == iEnd && j == jEnd) return true;
-    if (std::fabs(tx - tz) < 1e-6f) {
-      if (!walkableCell(i + si, j) || !walkableCell(i, j + sj)) return false;
-      i += si;
-      j += sj;
-      tx += tdx;
-      tz += tdz;
-      --guard;
-    } else if (tx < tz) {
-      i += si;
-      tx += tdx;
-    } else {
-      j += sj;
-      tz += tdz;
+  auto walk = [&](auto free) {
+    while (guard-- > 0) {
+      if (!free(i, j)) return false;
+      if (i == iEnd && j == jEnd) return true;
+      if (std::fabs(tx - tz) < 1e-6f) {
+        if (!free(i + si, j) || !free(i, j + sj)) return false;
+        i += si;
+        j += sj;
+        tx += tdx;
+        tz += tdz;
+        --guard;
+      } else if (tx < tz) {
+        i += si;
+        tx += tdx;
+      } else {
+        j += sj;
+        tz += tdz;
+      }
     }
-  }
-  return walkableCell(iEnd, jEnd);
+    return free(iEnd, jEnd);
+  };
+  // The walk only heads one way along each axis, at most `guard` steps, looking one cell further
+  // at corners: when all of that lies on the grid, its cells are read without bounds tests.
+  int iFar = i + si * (guard + 1), jFar = j + sj * (guard + 1);
+  if (std::min(i, iFar) >= 0 && std::max(i, iFar) < width_ && std::min(j, jFar) >= 0 && std::max(j, jFar) < depth_)
+    return walk([this](int ci, int cj) { return walkable_[size_t(cj) * size_t(width_) + size_t(ci)] != 0; });
+  return walk([this](int ci, int cj) { return walkableCell(ci, cj); });
 }
 
 // A* over 8 neighbours with the octile distance; no corner cutting. When the goal cannot be
@@ -308,12 +329,26 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   SearchCell* cell = searchCells_.data();
   const uint8_t* walk = walkPadded_.data();
   // Ordered by f, then h, then cell: f and h are never negative, so their bits order as they do
-  // and one integer holds both.
+  // and one integer holds both; with the cell beside them in one wide integer, a heap step makes
+  // one comparison.
+#if defined(__SIZEOF_INT128__)
   struct Open {
-    uint64_t fh;
-    int k;
-    bool operator>(const Open& o) const { return fh != o.fh ? fh > o.fh : k > o.k; }
+    unsigned __int128 key;
+    Open(uint64_t fh, int k) : key((unsigned __int128)fh << 32 | uint32_t(k)) {}
+    uint64_t fh() const { return uint64_t(key >> 32); }
+    int k() const { return int(uint32_t(key)); }
+    bool operator>(const Open& o) const { return key > o.key; }
   };
+#else
+  struct Open {
+    uint64_t fhBits;
+    int cell;
+    Open(uint64_t fh, int k) : fhBits(fh), cell(k) {}
+    uint64_t fh() const { return fhBits; }
+    int k() const { return cell; }
+    bool operator>(const Open& o) const { return fhBits != o.fhBits ? fhBits > o.fhBits : cell > o.cell; }
+  };
+#endif
   auto bits = [](float v) {
     uint32_t u;
     std::memcpy(&u, &v, sizeof u);  // std::bit_cast, which the browser toolchain lacks
@@ -330,33 +365,34 @@ std::vector<int> Navigation::search(int start, int goal, bool& reached) const {
   float bestH = h0;
   reached = false;
   while (!open.empty()) {
-    Open cur = open.popMin();
-    if (cell[cur.k].closed) continue;
-    cell[cur.k].closed = 1;
+    Open top = open.popMin();
+    const int curK = top.k();
+    if (cell[curK].closed) continue;
+    cell[curK].closed = 1;
     float curH;
-    uint32_t hBits = uint32_t(cur.fh);
+    uint32_t hBits = uint32_t(top.fh());
     std::memcpy(&curH, &hBits, sizeof curH);
     if (curH < bestH) {
       bestH = curH;
-      best = cur.k;
+      best = curK;
     }
-    if (cur.k == goalP) {
+    if (curK == goalP) {
       reached = true;
       best = goalP;
       break;
     }
-    int ci = cur.k % w2 - 1, cj = cur.k / w2 - 1;
-    float gc = cell[cur.k].g;
+    int ci = curK % w2 - 1, cj = curK / w2 - 1;
+    float gc = cell[curK].g;
     for (int b = 0; b < 8; ++b) {
-      int di = kMoveDi[b], dj = kMoveDj[b], nk = cur.k + offset[b];
+      int di = kMoveDi[b], dj = kMoveDj[b], nk = curK + offset[b];
       if (!walk[nk]) continue;
-      if (di && dj && (!walk[cur.k + di] || !walk[cur.k + dj * w2])) continue;  // no corner cutting
+      if (di && dj && (!walk[curK + di] || !walk[curK + dj * w2])) continue;  // no corner cutting
       float ng = gc + (di && dj ? kSqrt2 : 1.0f);
       SearchCell& next = cell[nk];
       if (next.closed || ng >= next.g) continue;
       if (next.g == INFINITY) searchTouched_.push_back(nk);
       next.g = ng;
-      next.parent = cur.k;
+      next.parent = curK;
       float hn = hAt(ci + di, cj + dj);
       open.push({bits(ng + hn) << 32 | bits(hn), nk});
     }
@@ -379,6 +415,17 @@ const std::vector<int>& Navigation::searchKept(int start, int goal, bool& reache
 std::vector<Vec3> Navigation::findPath(Vec3 from, Vec3 to) {
   if (!from.isFinite() || !to.isFinite()) return {};
   ensureGrid(from, to);
+  PathEnds ends;
+  const float coords[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
+  std::memcpy(ends.bits, coords, sizeof coords);
+  constexpr size_t kMaxKeptPaths = 4096;  // distinct trips; past this the memo starts over
+  if (keptPaths_.size() >= kMaxKeptPaths) keptPaths_.clear();
+  auto [kept, fresh] = keptPaths_.try_emplace(ends);
+  if (fresh) kept->second = walkablePath(from, to);
+  return kept->second;
+}
+
+std::vector<Vec3> Navigation::walkablePath(Vec3 from, Vec3 to) {
   int i, j;
   bool fromInside = cellOf(from, i, j) && walkableCell(i, j);
   int start = fromInside ? j * width_ + i : nearestWalkable(from, to);

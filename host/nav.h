@@ -49,6 +49,7 @@ class Navigation {
   float cellX(int i) const { return origin_.x + (float(i) + 0.5f) * cell_; }
   float cellZ(int j) const { return origin_.z + (float(j) + 0.5f) * cell_; }
   int nearestWalkable(Vec3 p, Vec3 prefer) const;
+  std::vector<Vec3> walkablePath(Vec3 from, Vec3 to);  // findPath() on the grid as it stands
   bool lineWalkable(Vec3 a, Vec3 b) const;
   std::vector<int> search(int start, int goal, bool& reached) const;
   // search() through a memo of its answers on this grid: agents and the autopilot walk between
@@ -80,6 +81,20 @@ class Navigation {
     bool reached = false;
   };
   std::unordered_map<uint64_t, KeptSearch> kept_;  // by start and goal cell; cleared with the grid
+  // findPath's answers on this grid by the exact ends asked (their bits): agents come and go
+  // between the same spots. Cleared with the grid.
+  struct PathEnds {
+    uint32_t bits[6];
+    bool operator==(const PathEnds&) const = default;
+  };
+  struct PathEndsHash {
+    size_t operator()(const PathEnds& e) const {
+      uint64_t h = 0x9E3779B97F4A7C15ull;
+      for (uint32_t b : e.bits) h = (h ^ b) * 0x100000001B3ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<PathEnds, std::vector<Vec3>, PathEndsHash> keptPaths_;
 };
 
 // Walks its object along the computed path at `speed` (no acceleration ramp: arrival times stay

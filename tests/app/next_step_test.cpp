@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/next_step.h"
@@ -141,6 +142,69 @@ TEST(NextStep, CountsTheQueueCloseBehindAWaitingCounter) {
   ASSERT_EQ(v.places.size(), 1u);
   EXPECT_EQ(v.places[0].waiting, 2) << "the one at the counter and the one close behind";
   EXPECT_EQ(v.queued.size(), 2u) << "both on their way are reported";
+}
+
+// Everything a view holds, as text, so that two views compare whole and a difference reads.
+std::string describe(const TownView& v) {
+  std::string out;
+  for (const Place& p : v.places) {
+    out += std::to_string(int(p.kind)) + " #" + std::to_string(p.id.key()) + " at " + std::to_string(p.spot.x) + "," +
+           std::to_string(p.spot.z) + " waiting " + std::to_string(p.waiting) + " owed " + std::to_string(p.owed) +
+           " who";
+    for (uint64_t w : p.who) out += " " + std::to_string(w);
+    out += "\n";
+  }
+  out += "queued";
+  for (uint64_t q : v.queued) out += " " + std::to_string(q);
+  return out;
+}
+
+// The reader keeps what its last walk of the scene met; a change of any kind between two looks
+// must read exactly as a reader that never looked before reads it.
+TEST(TownReader, ReadsEveryChangeBetweenLooksAsAFreshReaderDoes) {
+  struct Change {
+    const char* what;
+    std::function<void(Town&, GameObject& money, GameObject& buy, Customer& waiting)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"collected money is retagged", [](Town&, GameObject& m, GameObject&, Customer&) { m.tag = "Untagged"; }},
+      {"money is switched off", [](Town&, GameObject& m, GameObject&, Customer&) { m.setActive(false); }},
+      {"money is gone", [](Town& t, GameObject& m, GameObject&, Customer&) { t.tw.world().destroy(&m); }},
+      {"more money lands",
+       [](Town& t, GameObject&, GameObject&, Customer&) {
+         t.money({4, 0, 4});
+       }},
+      {"a buy point's zone loses its tag, and gets it back",
+       [](Town&, GameObject&, GameObject& b, Customer&) { b.tag = "Untagged"; }},
+      {"a buy point is paid off",
+       [](Town&, GameObject&, GameObject& b, Customer&) { b.getComponent<Simple_Buypoints>()->purchaseAmount = 0; }},
+      {"a queued passenger reaches the counter",
+       [](Town& t, GameObject&, GameObject&, Customer& c) { c.counterother = t.counter; }},
+      {"a passenger arrives", [](Town& t, GameObject&, GameObject&, Customer&) { t.atStop(); }},
+      {"a passenger gives up",
+       [](Town& t, GameObject&, GameObject&, Customer& c) { t.tw.world().removeComponent(&c); }},
+      {"the counter is switched off",
+       [](Town& t, GameObject&, GameObject&, Customer&) { t.counter->setActive(false); }},
+      {"a buy point is moved ahead of the money in the scene",
+       [](Town& t, GameObject&, GameObject& b, Customer&) { b.setParent(t.counter, true); }},
+  };
+  for (const Change& c : changes) {
+    Town town;
+    GameObject& money = town.money({-2, 0, 1});
+    GameObject& buy = town.buyPoint({5, 0, 0}, 80);
+    town.atCounter();
+    Customer& queued = town.tw.add<Customer>(town.tw.object("Queued", nullptr, {0, 0, 14}));
+    TownReader reader(town.tw.world());
+    std::string before = describe(reader.look());
+    c.apply(town, money, buy, queued);
+    std::string after = describe(reader.look());
+    EXPECT_NE(after, before) << c.what << ": the change shows";
+    EXPECT_EQ(after, describe(TownReader(town.tw.world()).look())) << c.what;
+    if (std::string_view(c.what).find("gets it back") != std::string_view::npos) {
+      buy.tag = "Simplelab_buypoint";
+      EXPECT_EQ(describe(reader.look()), before) << c.what;
+    }
+  }
 }
 
 }  // namespace

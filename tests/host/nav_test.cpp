@@ -1,6 +1,8 @@
 // Navigation grid, A* paths and agents.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/nav.h"
 #include "tests/support/fixture.h"
 
@@ -62,6 +64,31 @@ TEST(Navigation, FindsAShortPathAroundAWall) {
   EXPECT_EQ(straight, (std::vector<Vec3>{{0, 0, 2}, {30, 0, 2}}));
   std::vector<Vec3> around = open.world().navigation().findPath({0, 0, -3}, {0, 0, 3});
   for (size_t k = 1; k < around.size(); ++k) EXPECT_FALSE(crossesWall(around[k - 1], around[k]));
+}
+
+// The search for the nearest walkable cell passes most cells over without measuring them; no
+// cell it passes over may be nearer than the one it picks.
+TEST(Navigation, AnEndOffTheWalkableGroundSnapsToTheNearestWalkableCell) {
+  TestWorld t;
+  t.floor(10, 10);
+  wall(t);
+  Navigation& nav = t.world().navigation();
+  const Vec3 from{0, 0, -3};
+  const Vec3 ends[] = {{1, 0, 0}, {4.9f, 0, 0.1f}, {5.2f, 0, 0}, {14, 0, 3}, {-13, 0, -12}, {0, 0, 25}};
+  for (Vec3 to : ends) {
+    std::vector<Vec3> path = nav.findPath(from, to);
+    ASSERT_FALSE(path.empty());
+    Vec3 end = path.back();
+    EXPECT_TRUE(nav.isWalkable(end));
+    float picked = std::hypot(end.x - to.x, end.z - to.z);
+    for (int i = 0; i < 80; ++i)
+      for (int j = 0; j < 80; ++j) {
+        Vec3 cell{-9.875f + 0.25f * float(i), 0, -9.875f + 0.25f * float(j)};
+        if (nav.isWalkable(cell))
+          EXPECT_GE(std::hypot(cell.x - to.x, cell.z - to.z), picked - 1e-3f)
+              << "to " << to.x << "," << to.z << ": " << cell.x << "," << cell.z << " is nearer";
+      }
+  }
 }
 
 TEST(Navigation, ATripAskedAgainFollowsTheGridAsItIsNow) {
