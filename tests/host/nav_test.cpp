@@ -84,9 +84,10 @@ TEST(Navigation, AnEndOffTheWalkableGroundSnapsToTheNearestWalkableCell) {
     for (int i = 0; i < 80; ++i)
       for (int j = 0; j < 80; ++j) {
         Vec3 cell{-9.875f + 0.25f * float(i), 0, -9.875f + 0.25f * float(j)};
-        if (nav.isWalkable(cell))
+        if (nav.isWalkable(cell)) {
           EXPECT_GE(std::hypot(cell.x - to.x, cell.z - to.z), picked - 1e-3f)
               << "to " << to.x << "," << to.z << ": " << cell.x << "," << cell.z << " is nearer";
+        }
       }
   }
 }
