@@ -27,6 +27,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
 #include "host/bits.h"
 #include "host/frontend.h"
@@ -804,6 +805,36 @@ bool World::visitedInScene(const GameObject& o) const {
     top = p;
   }
   return !top->template_;
+}
+
+const std::vector<GameObject*>& World::activeSceneOrder() const {
+  if (activeOrderAt_[0] == treeVersion_ && activeOrderAt_[1] == activeVersion_) return activeOrder_;
+  activeOrderAt_[0] = treeVersion_;
+  activeOrderAt_[1] = activeVersion_;
+  activeOrder_.clear();
+  struct Entry {
+    ObjectId id;
+    bool root;
+  };
+  std::vector<Entry> stack;
+  stack.reserve(roots_.size() + 64);
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    GameObject* o = get(e.id);
+    if (!o || !(e.root ? o->activeInHierarchy() : o->activeSelf())) continue;
+    activeOrder_.push_back(o);
+    const std::vector<ObjectId>& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, false});
+  }
+  return activeOrder_;
+}
+
+void World::refuseTreeChangeInWalk() {
+  throw std::logic_error(
+      "World::visitActiveInScene: the visitor changed the scene tree or an active flag; collect what to "
+      "change during the walk and change it after");
 }
 
 void World::numberScene() const {

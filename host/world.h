@@ -147,7 +147,8 @@ class World {
   // Visits active objects of the subtree: the object first, then depth first in child order.
   void forEachActive(const GameObject& root, const std::function<bool(GameObject&)>& fn) const;
   void forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const;
-  // The same walk with the visitor inlined, for walks made many times a second.
+  // The same walk with the visitor inlined, for walks made many times a second. The visitor must
+  // leave the tree and the active flags as they are (collect, then change after the walk).
   template <class Fn>
   void visitActiveInScene(Fn&& fn) const;
 
@@ -282,6 +283,10 @@ class World {
   bool visitedInScene(const GameObject& o) const;
   // Numbers every scene object in depth-first order (sceneOrder_), unless the tree is as it was.
   void numberScene() const;
+  // The objects the walk of the active scene visits, in its order, kept while the tree and the
+  // active flags are as they were.
+  const std::vector<GameObject*>& activeSceneOrder() const;
+  [[noreturn]] static void refuseTreeChangeInWalk();
   // Appends the members the walk of the scene would visit; `ordered`: in the walk's order.
   void activeOfClass(const void* cls, bool (*fits)(Component*), std::vector<Component*>& out, bool ordered) const;
   Component* firstActiveOfClass(const void* cls, bool (*fits)(Component*)) const;
@@ -314,6 +319,8 @@ class World {
   std::vector<ComponentId> changedColliders_;  // since the last takeChangedColliders()
   uint64_t changedCollidersRound_ = 1;
   mutable uint64_t numberedVersion_ = 0;
+  mutable std::vector<GameObject*> activeOrder_;  // while activeOrderAt_ is {treeVersion_, activeVersion_}
+  mutable uint64_t activeOrderAt_[2] = {0, 0};
   mutable std::vector<uint32_t> sceneOrder_;  // by object slot, while numberedVersion_ == treeVersion_
   size_t liveObjects_ = 0;
   uint64_t poseEpoch_ = 1;  // bumped by every change of a local pose or parent
@@ -406,21 +413,11 @@ int World::countInScene() const {
 // and must then be active in the hierarchy (fn may have moved it under another object).
 template <class Fn>
 void World::visitActiveInScene(Fn&& fn) const {
-  struct Entry {
-    ObjectId id;
-    bool root;
-  };
-  std::vector<Entry> stack;
-  stack.reserve(roots_.size() + 64);
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    GameObject* o = get(e.id);
-    if (!o || !(e.root ? o->activeInHierarchy() : o->activeSelf())) continue;
+  const std::vector<GameObject*>& order = activeSceneOrder();
+  const uint64_t tree = treeVersion_, active = activeVersion_;
+  for (GameObject* o : order) {
     if (!fn(*o)) return;
-    const std::vector<ObjectId>& children = o->children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, false});
+    if (treeVersion_ != tree || activeVersion_ != active) refuseTreeChangeInWalk();
   }
 }
 

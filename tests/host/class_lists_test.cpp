@@ -2,6 +2,8 @@
 // those of a depth-first walk of the active scene, in its order, whatever happened to the tree.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,20 +23,39 @@ struct Derived : ComponentT<Derived, Base> {
   static constexpr const char* kTypeName = "Derived";
 };
 
-// The walk the lists stand in for: active objects depth first, each object's components in order.
+// The walk the lists (and the world's kept order of the walk) stand in for, written out plainly:
+// active objects depth first in child order.
+void plainWalk(const World& w, GameObject& o, std::vector<GameObject*>& out) {
+  if (!o.activeSelf()) return;
+  out.push_back(&o);
+  for (ObjectId c : o.children())
+    if (GameObject* child = w.get(c)) plainWalk(w, *child, out);
+}
+std::vector<GameObject*> plainWalk(const World& w) {
+  std::vector<GameObject*> out;
+  for (ObjectId r : w.roots())
+    if (GameObject* o = w.get(r); o && o->activeInHierarchy()) plainWalk(w, *o, out);
+  return out;
+}
+
+// Each object's components in order, along the plain walk.
 template <class T>
 std::vector<T*> walked(const World& w) {
   std::vector<T*> out;
-  w.forEachActiveInScene([&](GameObject& o) {
-    for (ComponentId id : o.componentIds())
+  for (GameObject* o : plainWalk(w))
+    for (ComponentId id : o->componentIds())
       if (T* t = componentCast<T>(w.get(id))) out.push_back(t);
-    return true;
-  });
   return out;
 }
 
 template <class T>
 void expectSameAsWalk(const World& w, const std::string& when) {
+  std::vector<GameObject*> visited;
+  w.forEachActiveInScene([&](GameObject& o) {
+    visited.push_back(&o);
+    return true;
+  });
+  EXPECT_EQ(visited, plainWalk(w)) << when;
   std::vector<T*> want = walked<T>(w);
   EXPECT_EQ(w.findAllInScene<T>(), want) << when;
   EXPECT_EQ(w.findFirstInScene<T>(), want.empty() ? nullptr : want.front()) << when;
@@ -128,6 +149,32 @@ TEST(ClassLists, NoneAtAllAndOnlyInactive) {
   EXPECT_EQ(w.countInScene<Marker>(), 0);
   o.setActive(true);
   EXPECT_EQ(w.countInScene<Marker>(), 1);
+}
+
+// The walk's order is kept between walks, so a visitor that changes the tree or an active flag
+// midway is refused out loud instead of being shown a stale order.
+TEST(SceneWalk, AVisitorThatChangesTheTreeIsRefused) {
+  TestWorld t;
+  World& w = t.world();
+  GameObject& a = t.object("A");
+  t.object("B");
+  const std::function<void(GameObject&)> changes[] = {
+      [](GameObject& o) { o.setActive(false); },
+      [&](GameObject& o) { t.object("New", &o); },
+  };
+  for (const auto& change : changes) {
+    EXPECT_THROW(w.forEachActiveInScene([&](GameObject& o) {
+      if (&o == &a) change(o);
+      return true;
+    }),
+                 std::logic_error);
+    a.setActive(true);
+  }
+  // Stopping right after the change is no walk over a stale order.
+  EXPECT_NO_THROW(w.forEachActiveInScene([&](GameObject& o) {
+    o.setActive(false);
+    return false;
+  }));
 }
 
 }  // namespace
