@@ -146,7 +146,8 @@ bool Physics::markStale() {
   return true;
 }
 
-void Physics::findOverlaps() {
+// Flattened: its per-collider look must be inline in the loop over every collider.
+[[gnu::flatten]] void Physics::findOverlaps() {
   Broad& bp = *broad_;
   bp.found.clear();
   uint64_t clock = world_.poseClock();
