@@ -146,9 +146,10 @@ class World {
   int countInScene() const;
   // Visits active objects of the subtree: the object first, then depth first in child order.
   void forEachActive(const GameObject& root, const std::function<bool(GameObject&)>& fn) const;
+  // The same over the whole scene, from an order kept between walks: the visitor must leave the
+  // tree and the active flags as they are (collect, then change after the walk), or it is refused.
   void forEachActiveInScene(const std::function<bool(GameObject&)>& fn) const;
-  // The same walk with the visitor inlined, for walks made many times a second. The visitor must
-  // leave the tree and the active flags as they are (collect, then change after the walk).
+  // The same walk with the visitor inlined, for walks made many times a second.
   template <class Fn>
   void visitActiveInScene(Fn&& fn) const;
 
